@@ -1,0 +1,38 @@
+#include "gcr/codec.hpp"
+
+void gcr_encode_group(const std::uint8_t* in, std::uint8_t* out)
+{
+    std::array<unsigned, 8> c{};
+    for (std::size_t k = 0; k < GROUP_DATA_SIZE; ++k) {
+        c[2 * k] = gcr_encode_table[in[k] >> 4];
+        c[2 * k + 1] = gcr_encode_table[in[k] & 0x0F];
+    }
+    out[0] = static_cast<std::uint8_t>((c[0] << 3) | (c[1] >> 2));
+    out[1] = static_cast<std::uint8_t>(((c[1] & 0x03) << 6) | (c[2] << 1) | (c[3] >> 4));
+    out[2] = static_cast<std::uint8_t>(((c[3] & 0x0F) << 4) | (c[4] >> 1));
+    out[3] = static_cast<std::uint8_t>(((c[4] & 0x01) << 7) | (c[5] << 2) | (c[6] >> 3));
+    out[4] = static_cast<std::uint8_t>(((c[6] & 0x07) << 5) | c[7]);
+}
+
+int gcr_decode_group(const std::uint8_t* in, std::uint8_t* out)
+{
+    const std::array<unsigned, 8> c = {
+        static_cast<unsigned>(in[0] >> 3),
+        static_cast<unsigned>(((in[0] & 0x07) << 2) | (in[1] >> 6)),
+        static_cast<unsigned>((in[1] >> 1) & 0x1F),
+        static_cast<unsigned>(((in[1] & 0x01) << 4) | (in[2] >> 4)),
+        static_cast<unsigned>(((in[2] & 0x0F) << 1) | (in[3] >> 7)),
+        static_cast<unsigned>((in[3] >> 2) & 0x1F),
+        static_cast<unsigned>(((in[3] & 0x03) << 3) | (in[4] >> 5)),
+        static_cast<unsigned>(in[4] & 0x1F),
+    };
+    int result = static_cast<int>(GROUP_DATA_SIZE);
+    for (std::size_t k = 0; k < GROUP_DATA_SIZE; ++k) {
+        const std::uint8_t high = gcr_decode_high_table[c[2 * k]];
+        const std::uint8_t low = gcr_decode_low_table[c[2 * k + 1]];
+        out[k] = static_cast<std::uint8_t>(high | low);
+        if ((high == GCR_INVALID || low == GCR_INVALID) && result == static_cast<int>(GROUP_DATA_SIZE))
+            result = static_cast<int>(k);
+    }
+    return result;
+}

@@ -1,0 +1,92 @@
+// Header and data blocks of the sectors of a track.
+//
+// On the disk every sector is two blocks of GCR groups, each behind its own
+// sync mark: a header block that names the sector, its track and the disk ID,
+// and, after a short gap, a data block with the sector's 256 bytes, a marker
+// and a checksum. This module reads the disk ID from a track-18 block,
+// decodes one sector from a track cycle and builds the GCR image of a sector.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "gcr/sync.hpp"
+
+inline constexpr std::uint8_t HEADER_BLOCK_MARKER = 0x08;
+inline constexpr std::uint8_t DATA_BLOCK_MARKER = 0x07;
+
+// Header block: marker, checksum, sector, track, ID byte 1, ID byte 0, 0x0F, 0x0F.
+inline constexpr std::size_t HEADER_BLOCK_SIZE = 8;
+inline constexpr std::size_t HEADER_GCR_SIZE = 10;
+inline constexpr std::uint8_t HEADER_FILL = 0x0F;
+// Data block: marker, 256 data bytes, checksum, two trailing bytes.
+inline constexpr std::size_t SECTOR_BUFFER_SIZE = 260;
+inline constexpr std::size_t SECTOR_DATA_SIZE = 256;
+inline constexpr std::size_t DATA_GROUPS = SECTOR_BUFFER_SIZE / 4;
+inline constexpr std::size_t DATA_GCR_SIZE = DATA_GROUPS * 5;
+// What encode_sector writes: sync, header, gap, sync, data block, gap.
+inline constexpr std::size_t SECTOR_SYNC_LENGTH = 5;
+inline constexpr std::size_t HEADER_GAP_LENGTH = 9;
+inline constexpr std::size_t DATA_GAP_LENGTH = 7;
+inline constexpr std::uint8_t GAP_BYTE = 0x55;
+inline constexpr std::size_t SECTOR_IMAGE_SIZE = SECTOR_SYNC_LENGTH + HEADER_GCR_SIZE + HEADER_GAP_LENGTH +
+                                                 SECTOR_SYNC_LENGTH + DATA_GCR_SIZE + DATA_GAP_LENGTH;
+// Longest stretch of a cycle without a sync mark that a readable track has.
+inline constexpr int MAX_SYNC_GAP = 820;
+// decode_sector knows the sector layout of tracks up to this one.
+inline constexpr int HIGHEST_DECODED_TRACK = 40;
+
+// The disk's two ID bytes: [0] is the one a header block holds at its byte 5,
+// [1] the one at its byte 4.
+using DiskId = std::array<std::uint8_t, 2>;
+
+using SectorBuffer = std::array<std::uint8_t, SECTOR_BUFFER_SIZE>;
+
+// Outcome of decode_sector; 1 to 11 are the error bytes of a D64 image.
+enum class SectorErrorCode : int {
+    track_out_of_range = 0,
+    sector_ok = 1,
+    header_not_found = 2,
+    no_sync = 3,
+    data_not_found = 4,
+    data_checksum_error = 5,
+    header_checksum_error = 9,
+    id_mismatch = 11,
+};
+
+// Readable name of a code ("header not found", ...), for reports.
+const char* sector_error_name(SectorErrorCode code);
+
+// What decode_sector leaves in the sector buffer where decoding does not
+// reach: marker 0x07, 0x4B, 255 bytes 0x01, checksum 0x4A, 0x01, 0x01.
+extern const SectorBuffer blank_data_block;
+
+// Scans `block` once from its first byte for the first header block of
+// track 18 sector 0 (checksum not tested); on success stores its ID in
+// `disk_id` and gives 1. Gives 0 and leaves `disk_id` when there is none, or
+// when a sync ends fewer than 10 bytes before the block's end. Never reads
+// beyond the block.
+int read_disk_id(const TrackBlock& block, DiskId& disk_id);
+
+// Decodes sector `sector` of track `track` from the cycle [cycle_start,
+// cycle_end) into `sector_buffer` and says which test, if any, failed. The
+// cycle is at most TRACK_BLOCK_SIZE bytes and is only read; it is copied twice
+// into a local work buffer so blocks may run across the end of the
+// revolution. A track above 40 gives track_out_of_range and leaves the buffer
+// untouched; otherwise the buffer holds the blank data block overlaid with
+// whatever groups of the data block were decoded. A stretch of more than
+// MAX_SYNC_GAP bytes without a sync prints "no sync for %d\n" to `messages`
+// (nothing when it is null).
+SectorErrorCode decode_sector(const std::uint8_t* cycle_start, const std::uint8_t* cycle_end,
+                              std::span<std::uint8_t, SECTOR_BUFFER_SIZE> sector_buffer, int track, int sector,
+                              const DiskId& disk_id, std::FILE* messages = stdout);
+
+// Writes the SECTOR_IMAGE_SIZE-byte GCR image of one sector: sync, header
+// block for the low 8 bits of `track` and `sector` and `disk_id`, gap, sync,
+// `data_block` coded as it is given (marker and checksum are the caller's),
+// gap.
+void encode_sector(std::span<const std::uint8_t, SECTOR_BUFFER_SIZE> data_block,
+                   std::span<std::uint8_t, SECTOR_IMAGE_SIZE> out, int track, int sector, const DiskId& disk_id);

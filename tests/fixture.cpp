@@ -1,0 +1,234 @@
+#include "fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fixture {
+
+int zone_of_track(int track)
+{
+    if (track <= 17)
+        return 3;
+    if (track <= 24)
+        return 2;
+    if (track <= 30)
+        return 1;
+    return 0;
+}
+
+std::size_t zone_length(int zone)
+{
+    static constexpr std::size_t lengths[] = {6250, 6666, 7142, 7692};
+    return lengths[zone];
+}
+
+int sector_count(int track)
+{
+    static constexpr int counts[] = {17, 18, 19, 21};
+    return counts[zone_of_track(track)];
+}
+
+SectorBuffer data_block(std::uint32_t seed)
+{
+    SectorBuffer b{};
+    b[0] = DATA_BLOCK_MARKER;
+    std::uint32_t x = seed * 2654435761u + 12345u;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 1; i <= SECTOR_DATA_SIZE; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = static_cast<std::uint8_t>(x >> 16);
+        sum ^= b[i];
+    }
+    b[257] = sum;
+    b[258] = 0x00;
+    b[259] = 0x00;
+    return b;
+}
+
+SectorBuffer disk_data_block(int track, int sector)
+{
+    return data_block(static_cast<std::uint32_t>(track * 100 + sector));
+}
+
+Bytes sector_image(const SectorBuffer& data, int track, int sector, const DiskId& id)
+{
+    Bytes image(SECTOR_IMAGE_SIZE);
+    encode_sector(data, std::span<std::uint8_t, SECTOR_IMAGE_SIZE>(image.data(), SECTOR_IMAGE_SIZE), track, sector,
+                  id);
+    return image;
+}
+
+Bytes track_from_sectors(const std::vector<Bytes>& sectors, std::size_t length, std::size_t gap)
+{
+    Bytes track;
+    for (std::size_t i = 0; i < sectors.size(); ++i) {
+        track.insert(track.end(), sectors[i].begin(), sectors[i].end());
+        if (i + 1 < sectors.size())
+            track.insert(track.end(), gap, GAP_BYTE);
+    }
+    EXPECT_LE(track.size(), length) << "sectors do not fit the track";
+    if (track.size() < length)
+        track.insert(track.end(), length - track.size(), GAP_BYTE);
+    return track;
+}
+
+Bytes regular_track(int track, const DiskId& id, std::size_t length)
+{
+    if (length == 0)
+        length = zone_length(zone_of_track(track));
+    std::vector<Bytes> sectors;
+    for (int s = 0; s < sector_count(track); ++s)
+        sectors.push_back(sector_image(disk_data_block(track, s), track, s, id));
+    return track_from_sectors(sectors, length);
+}
+
+TrackBlock block_from_revolution(const Bytes& revolution, std::size_t start)
+{
+    TrackBlock block{};
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = revolution[(start + i) % revolution.size()];
+    return block;
+}
+
+Bytes block_bytes(const TrackBlock& block)
+{
+    return Bytes(block.begin(), block.end());
+}
+
+Bytes build_dump(const std::vector<DumpBlock>& blocks)
+{
+    Bytes dump(DUMP_HEADER_SIZE, 0);
+    std::copy(DUMP_MAGIC.begin(), DUMP_MAGIC.end(), dump.begin());
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const std::size_t at = TRACK_TABLE_OFFSET + TRACK_TABLE_PAIR_SIZE * k;
+        if (at + 1 < DUMP_HEADER_SIZE) {
+            dump[at] = blocks[k].half_track;
+            dump[at + 1] = blocks[k].density;
+        }
+    }
+    for (const auto& b : blocks)
+        dump.insert(dump.end(), b.bytes.begin(), b.bytes.end());
+    return dump;
+}
+
+namespace {
+
+// A half-track block as a drive reads it between two tracks: weak noise
+// without a sync mark.
+Bytes noise_block(std::uint32_t seed)
+{
+    Bytes b(TRACK_BLOCK_SIZE);
+    std::uint32_t x = seed + 77;
+    for (auto& byte : b) {
+        x = x * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>((x >> 24) & 0x7E); // never 0xFF, never two low bits set
+    }
+    return b;
+}
+
+} // namespace
+
+Bytes disk_dump(const DiskId& id, int tracks, bool half_tracks)
+{
+    std::vector<DumpBlock> blocks;
+    for (int t = 1; t <= tracks; ++t) {
+        const Bytes rev = regular_track(t, id);
+        const std::size_t start = (static_cast<std::size_t>(t) * 977) % rev.size();
+        const auto zone = static_cast<std::uint8_t>(zone_of_track(t));
+        blocks.push_back({static_cast<std::uint8_t>(2 * t), zone, block_bytes(block_from_revolution(rev, start))});
+        if (half_tracks && t < tracks)
+            blocks.push_back({static_cast<std::uint8_t>(2 * t + 1), zone, noise_block(static_cast<std::uint32_t>(t))});
+    }
+    return build_dump(blocks);
+}
+
+Bytes disk_d64()
+{
+    Bytes d64;
+    for (int t = 1; t <= 35; ++t)
+        for (int s = 0; s < sector_count(t); ++s) {
+            const SectorBuffer b = disk_data_block(t, s);
+            d64.insert(d64.end(), b.begin() + 1, b.begin() + 1 + SECTOR_DATA_SIZE);
+        }
+    return d64;
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_file(const std::filesystem::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+std::string slurp(const std::filesystem::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
+              const std::filesystem::path& cwd)
+{
+    const TempDir capture;
+    const auto out_path = capture.path / "stdout";
+    const auto err_path = capture.path / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
+        if (!freopen(out_path.c_str(), "wb", stdout) || !freopen(err_path.c_str(), "wb", stderr))
+            _exit(127);
+        std::vector<char*> argv;
+        std::string name = program.string();
+        argv.push_back(name.data());
+        std::vector<std::string> copies = args;
+        for (auto& a : copies)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(name.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    return r;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "gcrtest-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+} // namespace fixture

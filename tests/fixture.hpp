@@ -1,0 +1,91 @@
+// Test fixtures: tracks built from sector images, track blocks read from a
+// revolution at a chosen point, and whole raw dumps built from blocks, so
+// that every test states its input as a disk rather than as bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dump/dump.hpp"
+#include "gcr/sector.hpp"
+#include "gcr/sync.hpp"
+
+namespace fixture {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Standard zone of a track (3 for tracks 1 to 17 ... 0 for 31 to 42), its
+// revolution length in bytes, and its sector count.
+int zone_of_track(int track);
+std::size_t zone_length(int zone);
+int sector_count(int track);
+
+// A sound data block (marker 0x07, checksum right) whose 256 data bytes are
+// a pattern fixed by `seed`.
+SectorBuffer data_block(std::uint32_t seed);
+// The data block of sector `sector` of track `track` on the fixture disk.
+SectorBuffer disk_data_block(int track, int sector);
+
+// One sector as the library encodes it: sync, header, gap, sync, data, gap.
+Bytes sector_image(const SectorBuffer& data, int track, int sector, const DiskId& id);
+
+// A track of the given sector images, each followed by `gap` extra bytes
+// 0x55, and the last one by as many 0x55 as fill the revolution up to
+// `length` (the longer gap after the last sector, where sector 0's sync
+// follows). Aborts the test when the images do not fit.
+Bytes track_from_sectors(const std::vector<Bytes>& sectors, std::size_t length, std::size_t gap = 4);
+
+// A regular track of the fixture disk: every sector of `track` with its
+// disk_data_block, laid out in `length` bytes (the zone's length by default).
+Bytes regular_track(int track, const DiskId& id, std::size_t length = 0);
+
+// The track block that a read starting `start` bytes into `revolution`
+// gives: the revolution repeated through all 8192 bytes.
+TrackBlock block_from_revolution(const Bytes& revolution, std::size_t start);
+
+// One block of a dump with its track-table pair. `bytes` may be shorter than
+// a block, to cut the dump short.
+struct DumpBlock {
+    std::uint8_t half_track;
+    std::uint8_t density;
+    Bytes bytes;
+};
+Bytes block_bytes(const TrackBlock& block);
+
+// A raw dump: header with magic and the blocks' track table, then the blocks.
+Bytes build_dump(const std::vector<DumpBlock>& blocks);
+
+// The fixture disk as a dump: tracks 1 to `tracks` read at start offsets
+// that vary by track, with the standard density bytes. With `half_tracks`
+// a block of noise (no syncs) follows every full track but the last.
+Bytes disk_dump(const DiskId& id, int tracks = 35, bool half_tracks = false);
+
+// The D64 image of the fixture disk: data bytes of tracks 1 to 35.
+Bytes disk_d64();
+
+// Files and programs.
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+Bytes read_file(const std::filesystem::path& path);
+
+struct RunResult {
+    int status = 0;  // exit status, 0 to 255
+    std::string out; // standard output
+    std::string err; // standard error
+};
+// Runs `program` with `args` in directory `cwd`, capturing both streams.
+RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
+              const std::filesystem::path& cwd);
+
+// A fresh, empty directory for one test, removed by the destructor.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path path;
+};
+
+} // namespace fixture
