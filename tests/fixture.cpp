@@ -151,6 +151,57 @@ Bytes disk_dump(const DiskId& id, int tracks, bool half_tracks)
     return build_dump(blocks);
 }
 
+std::vector<G64Track> g64_tracks(const Bytes& g64)
+{
+    constexpr std::size_t slots_at = 9, offsets_at = 12;
+    std::vector<G64Track> tracks;
+    if (g64.size() < offsets_at)
+        return tracks;
+    const std::size_t slots = g64[slots_at];
+    const std::size_t speeds_at = offsets_at + 4 * slots;
+    auto le32 = [&](std::size_t at) -> std::uint32_t {
+        if (at + 4 > g64.size())
+            return 0;
+        return g64[at] | (g64[at + 1] << 8) | (g64[at + 2] << 16) | (static_cast<std::uint32_t>(g64[at + 3]) << 24);
+    };
+    for (std::size_t slot = 0; slot < slots; slot += 2) {
+        G64Track t;
+        const std::uint32_t offset = le32(offsets_at + 4 * slot);
+        t.speed = static_cast<std::uint8_t>(le32(speeds_at + 4 * slot) & DENSITY_ZONE_MASK);
+        if (offset != 0 && offset + 2 <= g64.size()) {
+            const std::size_t length = g64[offset] | (g64[offset + 1] << 8);
+            if (offset + 2 + length <= g64.size())
+                t.revolution.assign(g64.begin() + offset + 2, g64.begin() + offset + 2 + length);
+        }
+        tracks.push_back(t);
+    }
+    while (!tracks.empty() && tracks.back().revolution.empty())
+        tracks.pop_back();
+    return tracks;
+}
+
+Bytes dump_from_g64(const Bytes& g64, std::uint32_t seed, bool half_tracks)
+{
+    const auto tracks = g64_tracks(g64);
+    std::vector<DumpBlock> blocks;
+    std::uint32_t x = seed * 2246822519u + 1;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const auto t = static_cast<int>(i + 1);
+        Bytes block;
+        if (tracks[i].revolution.empty()) {
+            block = noise_block(static_cast<std::uint32_t>(t) + seed);
+        } else {
+            x = x * 1664525u + 1013904223u;
+            block = block_bytes(block_from_revolution(tracks[i].revolution, (x >> 8) % tracks[i].revolution.size()));
+        }
+        blocks.push_back({static_cast<std::uint8_t>(2 * t), tracks[i].speed, block});
+        if (half_tracks && i + 1 < tracks.size())
+            blocks.push_back({static_cast<std::uint8_t>(2 * t + 1), tracks[i].speed,
+                              noise_block(static_cast<std::uint32_t>(t) * 31 + seed)});
+    }
+    return build_dump(blocks);
+}
+
 Bytes disk_d64()
 {
     Bytes d64;

@@ -63,6 +63,20 @@ Bytes build_dump(const std::vector<DumpBlock>& blocks);
 // a block of noise (no syncs) follows every full track but the last.
 Bytes disk_dump(const DiskId& id, int tracks = 35, bool half_tracks = false);
 
+// The revolutions of a G64 image, by full track (index 0 is track 1), with
+// their speed zones; an empty slot gives an empty revolution.
+struct G64Track {
+    Bytes revolution;
+    std::uint8_t speed = 0;
+};
+std::vector<G64Track> g64_tracks(const Bytes& g64);
+
+// A raw dump of those tracks as a drive would read them: each revolution
+// rotated to a start drawn from `seed` and repeated through its block. With
+// `half_tracks` a block of noise follows every full track but the last, as
+// a dump of every half track holds.
+Bytes dump_from_g64(const Bytes& g64, std::uint32_t seed, bool half_tracks = false);
+
 // The D64 image of the fixture disk: data bytes of tracks 1 to 35.
 Bytes disk_d64();
 
