@@ -282,4 +282,40 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path, ec);
 }
 
+namespace {
+
+std::size_t disk_start(int track, std::size_t length)
+{
+    return (static_cast<std::size_t>(track) * 977) % length;
+}
+
+} // namespace
+
+DumpBlock track_block(int track, const Bytes& revolution)
+{
+    return {static_cast<std::uint8_t>(2 * track), static_cast<std::uint8_t>(zone_of_track(track)),
+            block_bytes(block_from_revolution(revolution, disk_start(track, revolution.size())))};
+}
+
+std::vector<DumpBlock> disk_blocks(const DiskId& id, int tracks, bool half_tracks)
+{
+    std::vector<DumpBlock> blocks;
+    for (int t = 1; t <= tracks; ++t) {
+        blocks.push_back(track_block(t, regular_track(t, id)));
+        if (half_tracks && t < tracks)
+            blocks.push_back({static_cast<std::uint8_t>(2 * t + 1), static_cast<std::uint8_t>(zone_of_track(t)),
+                              noise_block(static_cast<std::uint32_t>(t))});
+    }
+    return blocks;
+}
+
+std::vector<std::string> listing(const std::filesystem::path& root)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        names.push_back(entry.path().lexically_relative(root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace fixture

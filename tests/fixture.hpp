@@ -102,4 +102,15 @@ struct TempDir {
     std::filesystem::path path;
 };
 
+// The blocks of the fixture disk as disk_dump lays them out, for tests that
+// replace or cut some of them before building the dump.
+std::vector<DumpBlock> disk_blocks(const DiskId& id, int tracks = 35, bool half_tracks = false);
+
+// The block of full track `track` read from `revolution` at the start offset
+// that disk_dump uses for that track, with the track's standard density.
+DumpBlock track_block(int track, const Bytes& revolution);
+
+// Every file and directory below `root`, as paths relative to it, sorted.
+std::vector<std::string> listing(const std::filesystem::path& root);
+
 } // namespace fixture
