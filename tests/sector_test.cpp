@@ -323,6 +323,54 @@ TEST(DecodeSector, NoSyncBehindTheHeaderBlock)
     }
 }
 
+TEST(DecodeSector, HeaderBlockAtTheWorkBufferEnd)
+{
+    // A 0xFF first and the header block behind it: the sync is seen only
+    // across the end of the first copy, with the header block's last byte
+    // (low bits 11) leading it in. Its fill bytes are so chosen that the
+    // header block's GCR holds a 0xFF too, and the walk over the syncs passes.
+    const HeaderBlock header = {0x08, 0x05 ^ 0x12 ^ 0x42 ^ 0x45, 0x05, 0x12, 0x42, 0x45, 0xE0, 0x07};
+    struct Case {
+        const char* what;
+        std::size_t after_header; // bytes of the cycle behind the header block
+        SectorErrorCode code;
+    };
+    const Case cases[] = {
+        {"10 bytes left: not decoded", 0, SC::header_not_found},
+        {"11 bytes left: decoded, no data sync", 1, SC::data_not_found},
+    };
+    for (const auto& c : cases) {
+        Bytes cycle(11, 0xFF);
+        gcr_encode_group(header.data(), cycle.data() + 1);
+        gcr_encode_group(header.data() + 4, cycle.data() + 6);
+        cycle.insert(cycle.end(), c.after_header, 0x57);
+        const Decoded d = decode(cycle, 18, 5);
+        EXPECT_EQ(d.code, c.code) << c.what;
+        EXPECT_EQ(d.buffer, blank_data_block) << c.what;
+    }
+}
+
+TEST(DecodeSector, DataSyncInsideTheHeaderBlock)
+{
+    // Sector 5's header block is cut after its first group by a sync, with
+    // the data block right behind: the search for the data sync begins one
+    // byte into the header block, so it finds that sync.
+    std::vector<Bytes> images;
+    for (int s = 0; s < 19; ++s) {
+        Bytes image = fixture::sector_image(fixture::disk_data_block(18, s), 18, s, ID);
+        if (s == 5) {
+            Bytes cut(image.begin(), image.begin() + 10);
+            cut.insert(cut.end(), 5, 0xFF);
+            cut.insert(cut.end(), image.begin() + DATA_AT, image.end());
+            image = cut;
+        }
+        images.push_back(image);
+    }
+    const Decoded d = decode(fixture::track_from_sectors(images, 7142), 18, 5);
+    EXPECT_EQ(d.code, SC::header_checksum_error); // its ID bytes read as 0xFF
+    EXPECT_EQ(d.buffer, fixture::disk_data_block(18, 5));
+}
+
 TEST(DecodeSector, SilentWithoutMessageStream)
 {
     const Bytes cycle = gap_bytes(450, {100, 300});

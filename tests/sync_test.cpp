@@ -158,6 +158,31 @@ TEST(MeasureTrackCycle, RegularTracksFromManyStarts)
     }
 }
 
+TEST(MeasureTrackCycle, BlockStartsAtASync)
+{
+    struct Case {
+        const char* what;
+        std::size_t start; // into track 18's revolution
+        std::size_t cycle_start;
+    };
+    const Case cases[] = {
+        {"right after sector 0's sync", 5, 0},
+        {"right after sector 0's data sync", 29, 0},
+        {"on the first of five 0xFF", 0, 5},
+        {"on the last two 0xFF", 3, 2},
+        {"on the last 0xFF only", 4, 25},
+        {"on the last 0xFF of the data sync", 28, SECTOR_PITCH + SYNC - 28},
+    };
+    const Bytes revolution = fixture::regular_track(18, ID);
+    for (const auto& c : cases) {
+        const TrackBlock block = fixture::block_from_revolution(revolution, c.start);
+        const std::uint8_t* cursor = block.data();
+        const std::uint8_t* end = nullptr;
+        EXPECT_EQ(measure_track_cycle(cursor, end), 7142) << c.what;
+        EXPECT_EQ(cursor - block.data(), static_cast<std::ptrdiff_t>(c.cycle_start)) << c.what;
+    }
+}
+
 TEST(ExtractTrackCycle, RegularTracksBeginWithSector0Sync)
 {
     static std::array<std::uint8_t, MAX_CYCLE_LENGTH> dest;
