@@ -87,6 +87,7 @@ struct WalkCase {
     std::vector<std::uint8_t> half_tracks;
     std::size_t blocks;
     std::vector<Step> steps; // tracks 1, 2, 3, ...
+    std::size_t cut_to = 0;  // file size when the dump ends early
 };
 
 TEST(ReadTrackBlock, Walks)
@@ -99,13 +100,13 @@ TEST(ReadTrackBlock, Walks)
         {"header only", {2, 4, 6}, 0, {{0, 18}, {0, 20}, {0, 22}}},
         // The cursor moves on after a failed read, so a later track is
         // looked up at its own pair.
-        {"block cut short", {2, 4, 6}, 3, {{1, 18}, {0, 20}, {0, 22}}},
+        {"block cut short", {2, 4, 6}, 3, {{1, 18}, {0, 20}, {0, 22}}, 256 + TRACK_BLOCK_SIZE + 100},
         {"whole tracks, then half tracks", {2, 4, 5, 6, 7, 8}, 6, {{1, 18}, {2, 20}, {4, 24}, {6, 28}}},
     };
     for (const auto& c : cases) {
         Bytes dump = numbered_dump(c.half_tracks, c.blocks);
-        if (std::string(c.what) == "block cut short")
-            dump.resize(256 + TRACK_BLOCK_SIZE + 100); // block 1 ends early, block 2 is missing
+        if (c.cut_to != 0)
+            dump.resize(c.cut_to);
         std::FILE* f = fixture::stream_of(dump);
         DumpHeader header{};
         ASSERT_EQ(read_dump_header(f, header), DumpHeaderStatus::ok) << c.what;
