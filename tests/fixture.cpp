@@ -319,3 +319,70 @@ std::vector<std::string> listing(const std::filesystem::path& root)
 }
 
 } // namespace fixture
+
+#include "gcr/codec.hpp"
+
+namespace fixture {
+
+Bytes syncless_noise(std::size_t size, std::uint32_t seed)
+{
+    Bytes b(size);
+    std::uint32_t x = seed * 2654435761u + 99;
+    for (auto& byte : b) {
+        x = x * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>((x >> 24) & 0x7E);
+    }
+    return b;
+}
+
+Bytes rotated(const Bytes& revolution, std::size_t start)
+{
+    Bytes r(revolution.begin() + static_cast<std::ptrdiff_t>(start), revolution.end());
+    r.insert(r.end(), revolution.begin(), revolution.begin() + static_cast<std::ptrdiff_t>(start));
+    return r;
+}
+
+HeaderBlock header_block(int track, int sector, const DiskId& id)
+{
+    const auto t = static_cast<std::uint8_t>(track);
+    const auto s = static_cast<std::uint8_t>(sector);
+    return {0x08, static_cast<std::uint8_t>(s ^ t ^ id[1] ^ id[0]), s, t, id[1], id[0], 0x0F, 0x0F};
+}
+
+Bytes sector_image_with(const HeaderBlock& header, const SectorBuffer& data, bool data_sync)
+{
+    // Sync, header block, gap, sync, data block, gap: the header sits 5
+    // bytes in and the data block's sync 24 bytes in.
+    constexpr std::size_t header_at = 5, data_sync_at = 24, sync_length = 5;
+    Bytes image = sector_image(data, header[3], header[2], {header[5], header[4]});
+    gcr_encode_group(header.data(), image.data() + header_at);
+    gcr_encode_group(header.data() + 4, image.data() + header_at + 5);
+    if (!data_sync)
+        std::fill_n(image.begin() + data_sync_at, sync_length, GAP_BYTE);
+    return image;
+}
+
+std::FILE* stream_of(const Bytes& bytes)
+{
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr)
+        std::abort();
+    if (!bytes.empty() && std::fwrite(bytes.data(), bytes.size(), 1, f) != 1)
+        std::abort();
+    std::rewind(f);
+    return f;
+}
+
+std::string text_of(std::FILE* stream)
+{
+    std::fflush(stream);
+    const long end = std::ftell(stream);
+    std::string text(static_cast<std::size_t>(end), '\0');
+    std::rewind(stream);
+    if (end > 0 && std::fread(text.data(), text.size(), 1, stream) != 1)
+        text.clear();
+    std::fseek(stream, end, SEEK_SET);
+    return text;
+}
+
+} // namespace fixture

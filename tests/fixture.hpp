@@ -114,3 +114,30 @@ DumpBlock track_block(int track, const Bytes& revolution);
 std::vector<std::string> listing(const std::filesystem::path& root);
 
 } // namespace fixture
+
+namespace fixture {
+
+// Bytes that hold no sync mark (never 0xFF, never both low bits set) and do
+// not repeat: the weak signal between tracks, or filler between blocks.
+Bytes syncless_noise(std::size_t size, std::uint32_t seed);
+
+// `revolution` rotated to begin at its byte `start`.
+Bytes rotated(const Bytes& revolution, std::size_t start);
+
+// The 8 bytes of a sound header block: marker, checksum, sector, track, ID
+// byte 1, ID byte 0, 0x0F, 0x0F.
+using HeaderBlock = std::array<std::uint8_t, 8>;
+HeaderBlock header_block(int track, int sector, const DiskId& id);
+
+// A sector image laid out as sector_image, but carrying `header` exactly as
+// given (faults included); without `data_sync` the sync in front of the
+// data block is gap bytes instead.
+Bytes sector_image_with(const HeaderBlock& header, const SectorBuffer& data, bool data_sync = true);
+
+// A temporary stream holding `bytes`, positioned at its start; closed by the
+// caller.
+std::FILE* stream_of(const Bytes& bytes);
+// Everything written to `stream` so far.
+std::string text_of(std::FILE* stream);
+
+} // namespace fixture
