@@ -259,7 +259,9 @@ void write_table(const DiskReport& report, const std::string& dump_name, std::FI
 {
     std::fprintf(out, "Dump: %s\n", dump_name.c_str());
     std::fprintf(out, "Disk ID: %s\n", id_line(report).c_str());
-    if (report.headers_other_id == 0)
+    if (report.id_source == IdSource::none)
+        std::fputs("No sound header block on the disk.\n", out);
+    else if (report.headers_other_id == 0)
         std::fputs("Every header carries this ID.\n", out);
     else
         std::fprintf(out, "%d headers carry another ID, on tracks %s.\n", report.headers_other_id,
