@@ -36,6 +36,8 @@ constexpr int LEGEND_X = 820, LEGEND_Y = 90, LEGEND_STEP = 28, LEGEND_BOX = 18, 
 constexpr const char* SECTOR_EDGE = "stroke=\"#ffffff\" stroke-width=\"0.6\"";
 constexpr const char* BACKGROUND = "#ffffff";
 constexpr const char* HUB = "#f0f0f0";
+constexpr unsigned char CONTROL_LIMIT = 0x20;
+constexpr char UNSHOWABLE = '?';
 
 Swatch swatch_of(SectorErrorCode code)
 {
@@ -72,7 +74,9 @@ std::string escaped(const std::string& text)
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c;
+        default:
+            // XML allows no control characters, even escaped.
+            out += static_cast<unsigned char>(c) < CONTROL_LIMIT ? UNSHOWABLE : c;
         }
     }
     return out;
