@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "dump/dump.hpp"
 #include "dump/files.hpp"
@@ -94,11 +96,15 @@ std::string replace_extension(const std::string& name, std::string_view extensio
 
 int write_le32_array(std::FILE* stream, std::span<const std::uint32_t> values)
 {
-    std::vector<std::uint8_t> buffer(values.size() * 4);
+    // A buffer that cannot be had is a table that cannot be written.
+    const std::size_t size = values.size() * 4;
+    const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
+    if (!buffer)
+        return -1;
     for (std::size_t i = 0; i < values.size(); ++i)
         for (std::size_t b = 0; b < 4; ++b)
             buffer[4 * i + b] = static_cast<std::uint8_t>(values[i] >> (8 * b));
-    return std::fwrite(buffer.data(), buffer.size(), 1, stream) == 1 ? 0 : -1;
+    return std::fwrite(buffer.get(), size, 1, stream) == 1 ? 0 : -1;
 }
 
 void run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
