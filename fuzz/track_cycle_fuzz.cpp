@@ -62,30 +62,37 @@ void check_sync_walk(const TrackBlock& block, std::size_t length)
     fuzz::check(seek_sync(beyond, run + 2) == 0 && beyond == run + 2, "seek_sync: cursor beyond end not reset");
 }
 
-// The alignment searches on a two-copy buffer cut off at their scan bound,
-// so that a read at or beyond it is seen; gives the rotation's first byte
-// as an offset into the cycle.
+// The alignment searches on the cycle written twice, in buffers of their
+// own: the longest-gap scan gets only the bytes before its scan bound, so
+// that a read at or beyond it is seen; the sector-0 search, whose header
+// test reads a few bytes past a sync found before the bound, gets both
+// copies whole. Gives the rotation's first byte as an offset into the cycle.
 std::size_t expected_rotation(const std::uint8_t* cycle, std::size_t n)
 {
-    const std::size_t bound = 2 * n - ALIGN_SCAN_MARGIN;
-    std::vector<std::uint8_t> two(bound);
-    for (std::size_t i = 0; i < bound; ++i)
+    std::vector<std::uint8_t> two(2 * n);
+    for (std::size_t i = 0; i < two.size(); ++i)
         two[i] = cycle[i % n];
+    const std::vector<std::uint8_t> before_bound(two.begin(), two.end() - ALIGN_SCAN_MARGIN);
     const auto len = static_cast<unsigned>(n);
-    const std::uint8_t* gap = locate_longest_gap(two.data(), len);
+    const std::uint8_t* gap = locate_longest_gap(before_bound.data(), len);
     const std::uint8_t* sector0 = locate_sector0_header(two.data(), len);
-    for (const std::uint8_t* q : {gap, sector0}) {
+    const std::uint8_t* bases[] = {before_bound.data(), two.data()};
+    const std::uint8_t* points[] = {gap, sector0};
+    std::size_t offsets[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const std::uint8_t* q = points[k];
         if (q == nullptr)
             continue;
-        fuzz::check(q >= two.data() && q < two.data() + n, "alignment point outside the first copy");
-        const auto at = static_cast<std::size_t>(q - two.data());
+        fuzz::check(q >= bases[k] && q < bases[k] + n, "alignment point outside the first copy");
+        const auto at = static_cast<std::size_t>(q - bases[k]);
+        offsets[k] = at;
         fuzz::check(cycle[at] == SYNC_BYTE, "alignment point is no 0xFF");
         fuzz::check(cycle[(at + n - 1) % n] != SYNC_BYTE, "alignment point is not the first 0xFF of its run");
     }
     if (gap != nullptr)
-        return static_cast<std::size_t>(gap - two.data());
+        return offsets[0];
     if (sector0 != nullptr)
-        return static_cast<std::size_t>(sector0 - two.data());
+        return offsets[1];
     return 0;
 }
 
