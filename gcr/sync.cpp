@@ -1,6 +1,13 @@
 #include "gcr/sync.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) && !defined(GCR_PORTABLE_SCAN)
+#include <emmintrin.h>
+#define GCR_SCAN_SSE2 1
+#endif
 
 namespace {
 
@@ -41,6 +48,110 @@ const std::uint8_t* alignment_point(const std::uint8_t* buffer, unsigned length,
     return p;
 }
 
+
+constexpr std::size_t WORD_BITS = 64;
+constexpr std::size_t words_for(std::size_t bytes) { return (bytes + WORD_BITS - 1) / WORD_BITS; }
+constexpr std::size_t CYCLE_SCAN_WORDS = words_for(CYCLE_SCAN_LIMIT);
+
+// Sync ends lie at least two bytes apart and at least two bytes into the
+// block, so the measurement meets at most this many windows (the block's
+// first byte included), and at most this many of them are starts.
+constexpr std::size_t MAX_CYCLE_WINDOWS = (CYCLE_SCAN_LIMIT + 1) / 2 + 1;
+constexpr std::size_t MAX_CYCLE_STARTS = (CYCLE_SCAN_LIMIT - CYCLE_MIN_OFFSET + 1) / 2 + 1;
+static_assert(MAX_CYCLE_WINDOWS < 0xFFFF, "window indices are held in 16 bits");
+
+// Bit i of the two masks tells whether byte i is 0xFF and whether it has
+// both low bits set, for the `count` bytes at p (count <= 64).
+void byte_masks(const std::uint8_t* p, std::size_t count, std::uint64_t& ff, std::uint64_t& lead)
+{
+    ff = 0;
+    lead = 0;
+    std::size_t i = 0;
+#ifdef GCR_SCAN_SSE2
+    const __m128i all_ones = _mm_set1_epi8(static_cast<char>(SYNC_BYTE));
+    const __m128i low_bits = _mm_set1_epi8(static_cast<char>(SYNC_LEAD_MASK));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto f = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, all_ones)));
+        const auto q = static_cast<std::uint16_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, low_bits), low_bits)));
+        ff |= std::uint64_t{f} << i;
+        lead |= std::uint64_t{q} << i;
+    }
+#endif
+    for (; i < count; ++i) {
+        ff |= std::uint64_t{p[i] == SYNC_BYTE} << i;
+        lead |= std::uint64_t{(p[i] & SYNC_LEAD_MASK) == SYNC_LEAD_MASK} << i;
+    }
+}
+
+// Sets bit i of `ends` (words_for(size) words) for every position i that a
+// seek_sync walk from `begin` with end bound begin + size stops at. Position
+// e is the end of such a sync exactly when byte e is not 0xFF, byte e - 1 is
+// 0xFF and byte e - 2 has both low bits set (which 0xFF has): the run before
+// e then has a lead byte inside the range. A run that reaches the bound ends
+// no sync. Reads only the `size` bytes.
+void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
+{
+    std::uint64_t prev_ff = 0, prev_lead = 0;
+    for (std::size_t w = 0, at = 0; at < size; ++w, at += WORD_BITS) {
+        const std::size_t count = std::min(WORD_BITS, size - at);
+        std::uint64_t ff = 0, lead = 0;
+        byte_masks(begin + at, count, ff, lead);
+        std::uint64_t e = ~ff & ((ff << 1) | (prev_ff >> 63)) & ((lead << 2) | (prev_lead >> 62));
+        if (count < WORD_BITS)
+            e &= (std::uint64_t{1} << count) - 1;
+        ends[w] = e;
+        prev_ff = ff;
+        prev_lead = lead;
+    }
+}
+
+// The SYNC_MATCH_LENGTH bytes at p as one number, so a window compares in one step.
+std::uint64_t window_at(const std::uint8_t* p)
+{
+    static_assert(SYNC_MATCH_LENGTH <= sizeof(std::uint64_t));
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, SYNC_MATCH_LENGTH);
+    return v;
+}
+
+// A set of window differences below MAX_CYCLE_WINDOWS that answers "the
+// smallest member from d on" in constant time: one bit per difference, and
+// one summary bit per non-empty word.
+class DifferenceSet {
+public:
+    static constexpr std::size_t NOT_FOUND = MAX_CYCLE_WINDOWS;
+
+    void insert(std::size_t d)
+    {
+        words_[d / WORD_BITS] |= std::uint64_t{1} << (d % WORD_BITS);
+        summary_ |= std::uint64_t{1} << (d / WORD_BITS);
+    }
+
+    std::size_t first_from(std::size_t d) const
+    {
+        std::size_t w = d / WORD_BITS;
+        if (w >= WORDS)
+            return NOT_FOUND;
+        const std::uint64_t here = words_[w] & (~std::uint64_t{0} << (d % WORD_BITS));
+        if (here != 0)
+            return w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(here));
+        if (w + 1 >= WORDS)
+            return NOT_FOUND;
+        const std::uint64_t later = summary_ & (~std::uint64_t{0} << (w + 1));
+        if (later == 0)
+            return NOT_FOUND;
+        w = static_cast<std::size_t>(std::countr_zero(later));
+        return w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(words_[w]));
+    }
+
+private:
+    static constexpr std::size_t WORDS = words_for(MAX_CYCLE_WINDOWS);
+    static_assert(WORDS <= WORD_BITS, "one summary word covers every word");
+    std::array<std::uint64_t, WORDS> words_{};
+    std::uint64_t summary_ = 0;
+};
 } // namespace
 
 int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end)
@@ -82,32 +193,84 @@ int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end)
 
 int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_end)
 {
+    // Every search of the measurement ends at the same bound, so the syncs it
+    // can ever meet are the ones a single walk from the block's first byte
+    // visits; from any position p that walk's first sync ending at p + 2 or
+    // later is the one a search from p finds. With the seven bytes after each
+    // of them (and after the block's first byte) as one number, X[0..n), a
+    // start at index s holds with the candidate at index c exactly when
+    // X[c..n) equals X[s..s + n - c): in the reversed sequence R that is
+    // Z_R[c - s] >= n - c, a single look-up in its Z array. Read the other
+    // way, the difference d = c - s holds for every start from
+    // n - d - Z_R[d] on, so the starts are swept in order with each
+    // difference switched on at its first holding start, and each start's
+    // nearest holding candidate is the smallest switched-on difference in
+    // its candidate range: linear in the number of syncs, whatever the
+    // block holds.
     const std::uint8_t* const block = cursor;
-    const std::uint8_t* const limit = block + CYCLE_SCAN_LIMIT;
-    const std::uint8_t* start = block;
-    // Starts are the block's first byte and then the position after each
-    // sync; a start can hold only if its repeat fits before the limit.
-    while (limit - start > static_cast<std::ptrdiff_t>(CYCLE_MIN_OFFSET)) {
-        const std::uint8_t* candidate = start + CYCLE_MIN_OFFSET;
-        while (seek_sync(candidate, limit)) {
-            // Walk both sides sync by sync; the candidate side runs ahead and
-            // is the one that runs out of syncs first.
-            const std::uint8_t* a = start;
-            const std::uint8_t* b = candidate;
-            bool holds = false;
-            while (std::memcmp(a, b, SYNC_MATCH_LENGTH) == 0) {
-                if (!seek_sync(a, limit) || !seek_sync(b, limit)) {
-                    holds = true;
-                    break;
-                }
-            }
-            if (holds) {
-                cursor = start;
-                cycle_end = candidate;
-                return static_cast<int>(candidate - start);
-            }
+    std::array<std::uint64_t, CYCLE_SCAN_WORDS> ends;
+    mark_sync_ends(block, CYCLE_SCAN_LIMIT, ends.data());
+
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> pos;
+    std::size_t n = 0;
+    pos[n++] = 0;
+    for (std::size_t w = 0; w < CYCLE_SCAN_WORDS; ++w)
+        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1)
+            pos[n++] = static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+
+    // The windows in reverse order, and the Z array of that sequence.
+    std::array<std::uint64_t, MAX_CYCLE_WINDOWS> r;
+    for (std::size_t i = 0; i < n; ++i)
+        r[i] = window_at(block + pos[n - 1 - i]);
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> z;
+    z[0] = static_cast<std::uint16_t>(n);
+    for (std::size_t i = 1, l = 0, right = 0; i < n; ++i) {
+        std::size_t k = i < right ? std::min<std::size_t>(right - i, z[i - l]) : 0;
+        while (i + k < n && r[k] == r[i + k])
+            ++k;
+        z[i] = static_cast<std::uint16_t>(k);
+        if (i + k > right) {
+            l = i;
+            right = i + k;
         }
-        seek_sync(start, limit);
+    }
+
+    // Starts lie before the limit less the repeat's least distance.
+    std::size_t starts = 0;
+    while (starts < n && pos[starts] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT)
+        ++starts;
+
+    // Each difference d goes into the bucket of the first start that holds
+    // with it; a difference whose window run is empty never holds.
+    constexpr std::uint16_t NONE = 0xFFFF;
+    std::array<std::uint16_t, MAX_CYCLE_STARTS> first_of_start;
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> next_of;
+    std::fill_n(first_of_start.begin(), starts, NONE);
+    for (std::size_t d = n; d-- > 1;) {
+        if (z[d] == 0)
+            continue;
+        const std::size_t from = n - d - z[d];
+        if (from >= starts)
+            continue;
+        next_of[d] = first_of_start[from];
+        first_of_start[from] = static_cast<std::uint16_t>(d);
+    }
+
+    DifferenceSet active;
+    std::size_t first_candidate = 1;
+    for (std::size_t s = 0; s < starts; ++s) {
+        for (std::uint16_t d = first_of_start[s]; d != NONE; d = next_of[d])
+            active.insert(d);
+        while (first_candidate < n && pos[first_candidate] < pos[s] + MIN_CYCLE_LENGTH)
+            ++first_candidate;
+        if (first_candidate == n)
+            break; // later starts have no candidate either
+        const std::size_t d = active.first_from(first_candidate - s);
+        if (s + d < n) {
+            cursor = block + pos[s];
+            cycle_end = block + pos[s + d];
+            return static_cast<int>(pos[s + d] - pos[s]);
+        }
     }
     cycle_end = block;
     return 0;
@@ -115,24 +278,27 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
 
 const std::uint8_t* locate_longest_gap(const std::uint8_t* buffer, unsigned length)
 {
-    const std::uint8_t* const end = buffer + 2 * std::size_t{length} - ALIGN_SCAN_MARGIN;
-    const std::uint8_t* cur = buffer;
-    if (!seek_sync(cur, end))
-        return nullptr;
-    const std::uint8_t* prev = cur;
-    std::ptrdiff_t best = 0;
-    const std::uint8_t* at = nullptr;
-    while (seek_sync(cur, end)) {
-        const std::ptrdiff_t stretch = cur - prev;
-        if (stretch > best) {
-            best = stretch;
-            at = cur;
+    // The syncs that a walk from the buffer's start meets, all marked in one
+    // pass, then visited in order.
+    const std::size_t size = 2 * std::size_t{length} - ALIGN_SCAN_MARGIN;
+    std::array<std::uint64_t, words_for(CYCLE_SCRATCH_SIZE)> ends;
+    mark_sync_ends(buffer, size, ends.data());
+    bool seen = false;
+    std::size_t prev = 0, best = 0, at = 0;
+    for (std::size_t w = 0; w < words_for(size); ++w) {
+        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t cur = w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
+            if (seen && cur - prev > best) {
+                best = cur - prev;
+                at = cur;
+            }
+            seen = true;
+            prev = cur;
         }
-        prev = cur;
     }
     if (best == 0)
         return nullptr;
-    return alignment_point(buffer, length, at);
+    return alignment_point(buffer, length, buffer + at);
 }
 
 const std::uint8_t* locate_sector0_header(const std::uint8_t* buffer, unsigned length)
