@@ -49,8 +49,8 @@ const std::uint8_t* alignment_point(const std::uint8_t* buffer, unsigned length,
 }
 
 
-constexpr std::size_t WORD_BITS = 64;
-constexpr std::size_t words_for(std::size_t bytes) { return (bytes + WORD_BITS - 1) / WORD_BITS; }
+constexpr std::size_t WORD_BITS = SYNC_END_WORD_BITS;
+constexpr std::size_t words_for(std::size_t bytes) { return sync_end_words(bytes); }
 constexpr std::size_t CYCLE_SCAN_WORDS = words_for(CYCLE_SCAN_LIMIT);
 
 // Sync ends lie at least two bytes apart and at least two bytes into the
@@ -61,36 +61,59 @@ constexpr std::size_t MAX_CYCLE_STARTS = (CYCLE_SCAN_LIMIT - CYCLE_MIN_OFFSET + 
 static_assert(MAX_CYCLE_WINDOWS < 0xFFFF, "window indices are held in 16 bits");
 
 // Bit i of the two masks tells whether byte i is 0xFF and whether it has
-// both low bits set, for the `count` bytes at p (count <= 64).
+// both low bits set, for the `count` bytes at p (count <= 64). Most stretches
+// of a track hold no 0xFF at all, and then the lead mask is not needed.
 void byte_masks(const std::uint8_t* p, std::size_t count, std::uint64_t& ff, std::uint64_t& lead)
 {
-    ff = 0;
-    lead = 0;
-    std::size_t i = 0;
 #ifdef GCR_SCAN_SSE2
-    const __m128i all_ones = _mm_set1_epi8(static_cast<char>(SYNC_BYTE));
-    const __m128i low_bits = _mm_set1_epi8(static_cast<char>(SYNC_LEAD_MASK));
-    for (; i + 16 <= count; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const auto f = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, all_ones)));
-        const auto q = static_cast<std::uint16_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, low_bits), low_bits)));
-        ff |= std::uint64_t{f} << i;
-        lead |= std::uint64_t{q} << i;
+    if (count == WORD_BITS) {
+        const __m128i all_ones = _mm_set1_epi8(static_cast<char>(SYNC_BYTE));
+        const __m128i low_bits = _mm_set1_epi8(static_cast<char>(SYNC_LEAD_MASK));
+        const auto* v = reinterpret_cast<const __m128i*>(p);
+        const __m128i x0 = _mm_loadu_si128(v), x1 = _mm_loadu_si128(v + 1);
+        const __m128i x2 = _mm_loadu_si128(v + 2), x3 = _mm_loadu_si128(v + 3);
+        const __m128i f0 = _mm_cmpeq_epi8(x0, all_ones), f1 = _mm_cmpeq_epi8(x1, all_ones);
+        const __m128i f2 = _mm_cmpeq_epi8(x2, all_ones), f3 = _mm_cmpeq_epi8(x3, all_ones);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(f0, f1), _mm_or_si128(f2, f3))) == 0) {
+            ff = 0;
+            lead = 0;
+            return;
+        }
+        auto bits = [](__m128i m, int shift) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << shift;
+        };
+        auto leads = [&](__m128i x) { return _mm_cmpeq_epi8(_mm_and_si128(x, low_bits), low_bits); };
+        ff = bits(f0, 0) | bits(f1, 16) | bits(f2, 32) | bits(f3, 48);
+        lead = bits(leads(x0), 0) | bits(leads(x1), 16) | bits(leads(x2), 32) | bits(leads(x3), 48);
+        return;
     }
 #endif
-    for (; i < count; ++i) {
+    ff = 0;
+    lead = 0;
+    for (std::size_t i = 0; i < count; ++i) {
         ff |= std::uint64_t{p[i] == SYNC_BYTE} << i;
         lead |= std::uint64_t{(p[i] & SYNC_LEAD_MASK) == SYNC_LEAD_MASK} << i;
     }
 }
 
-// Sets bit i of `ends` (words_for(size) words) for every position i that a
-// seek_sync walk from `begin` with end bound begin + size stops at. Position
-// e is the end of such a sync exactly when byte e is not 0xFF, byte e - 1 is
-// 0xFF and byte e - 2 has both low bits set (which 0xFF has): the run before
-// e then has a lead byte inside the range. A run that reaches the bound ends
-// no sync. Reads only the `size` bytes.
+// The SYNC_MATCH_LENGTH bytes at p as one number, so a window compares in
+// one step: its first four bytes and its last four (which share one) side
+// by side, two plain loads on any host.
+std::uint64_t window_at(const std::uint8_t* p)
+{
+    static_assert(SYNC_MATCH_LENGTH == 7, "a window is two overlapping 4-byte loads");
+    std::uint32_t first = 0, last = 0;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + SYNC_MATCH_LENGTH - sizeof last, sizeof last);
+    return std::uint64_t{first} | std::uint64_t{last} << 32;
+}
+
+} // namespace
+
+// Position e is the end of a sync exactly when byte e is not 0xFF, byte
+// e - 1 is 0xFF and byte e - 2 has both low bits set (which 0xFF has): the
+// run before e then has a lead byte inside the range. A run that reaches
+// the bound ends no sync. Built 64 bytes at a time from byte masks.
 void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
 {
     std::uint64_t prev_ff = 0, prev_lead = 0;
@@ -106,53 +129,6 @@ void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* 
         prev_lead = lead;
     }
 }
-
-// The SYNC_MATCH_LENGTH bytes at p as one number, so a window compares in one step.
-std::uint64_t window_at(const std::uint8_t* p)
-{
-    static_assert(SYNC_MATCH_LENGTH <= sizeof(std::uint64_t));
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, SYNC_MATCH_LENGTH);
-    return v;
-}
-
-// A set of window differences below MAX_CYCLE_WINDOWS that answers "the
-// smallest member from d on" in constant time: one bit per difference, and
-// one summary bit per non-empty word.
-class DifferenceSet {
-public:
-    static constexpr std::size_t NOT_FOUND = MAX_CYCLE_WINDOWS;
-
-    void insert(std::size_t d)
-    {
-        words_[d / WORD_BITS] |= std::uint64_t{1} << (d % WORD_BITS);
-        summary_ |= std::uint64_t{1} << (d / WORD_BITS);
-    }
-
-    std::size_t first_from(std::size_t d) const
-    {
-        std::size_t w = d / WORD_BITS;
-        if (w >= WORDS)
-            return NOT_FOUND;
-        const std::uint64_t here = words_[w] & (~std::uint64_t{0} << (d % WORD_BITS));
-        if (here != 0)
-            return w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(here));
-        if (w + 1 >= WORDS)
-            return NOT_FOUND;
-        const std::uint64_t later = summary_ & (~std::uint64_t{0} << (w + 1));
-        if (later == 0)
-            return NOT_FOUND;
-        w = static_cast<std::size_t>(std::countr_zero(later));
-        return w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(words_[w]));
-    }
-
-private:
-    static constexpr std::size_t WORDS = words_for(MAX_CYCLE_WINDOWS);
-    static_assert(WORDS <= WORD_BITS, "one summary word covers every word");
-    std::array<std::uint64_t, WORDS> words_{};
-    std::uint64_t summary_ = 0;
-};
-} // namespace
 
 int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end)
 {
@@ -211,19 +187,34 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     std::array<std::uint64_t, CYCLE_SCAN_WORDS> ends;
     mark_sync_ends(block, CYCLE_SCAN_LIMIT, ends.data());
 
+    // The positions in order, and their windows stored from the top of the
+    // array down, so that they read in reverse order from r on.
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> pos;
+    std::array<std::uint64_t, MAX_CYCLE_WINDOWS> reversed;
+    std::uint64_t* top = reversed.data() + MAX_CYCLE_WINDOWS;
     std::size_t n = 0;
     pos[n++] = 0;
-    for (std::size_t w = 0; w < CYCLE_SCAN_WORDS; ++w)
-        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1)
-            pos[n++] = static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    *--top = window_at(block);
+    for (std::size_t w = 0; w < CYCLE_SCAN_WORDS; ++w) {
+        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t e = w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
+            pos[n++] = static_cast<std::uint16_t>(e);
+            *--top = window_at(block + e);
+        }
+    }
+    const std::uint64_t* const r = top;
 
-    // The windows in reverse order, and the Z array of that sequence.
-    std::array<std::uint64_t, MAX_CYCLE_WINDOWS> r;
-    for (std::size_t i = 0; i < n; ++i)
-        r[i] = window_at(block + pos[n - 1 - i]);
+    // The Z array of the reversed windows: z[d] is how far R[d..] agrees
+    // with R. A difference d then holds for every start s whose last
+    // candidate index n - 1 - s lies in [d, d + z[d]). Along with it,
+    // cover[h] is the largest d <= h whose run covers h (0 for none): a stack
+    // of the differences seen so far, the expired ones dropped from its top.
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> z;
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> cover;
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> open;
+    std::size_t depth = 0;
     z[0] = static_cast<std::uint16_t>(n);
+    cover[0] = 0;
     for (std::size_t i = 1, l = 0, right = 0; i < n; ++i) {
         std::size_t k = i < right ? std::min<std::size_t>(right - i, z[i - l]) : 0;
         while (i + k < n && r[k] == r[i + k])
@@ -233,44 +224,31 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
             l = i;
             right = i + k;
         }
+        if (k != 0)
+            open[depth++] = static_cast<std::uint16_t>(i);
+        while (depth != 0 && open[depth - 1] + std::size_t{z[open[depth - 1]]} <= i)
+            --depth;
+        cover[i] = depth != 0 ? open[depth - 1] : 0;
     }
 
-    // Starts lie before the limit less the repeat's least distance.
-    std::size_t starts = 0;
-    while (starts < n && pos[starts] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT)
-        ++starts;
-
-    // Each difference d goes into the bucket of the first start that holds
-    // with it; a difference whose window run is empty never holds.
-    constexpr std::uint16_t NONE = 0xFFFF;
-    std::array<std::uint16_t, MAX_CYCLE_STARTS> first_of_start;
-    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> next_of;
-    std::fill_n(first_of_start.begin(), starts, NONE);
-    for (std::size_t d = n; d-- > 1;) {
-        if (z[d] == 0)
-            continue;
-        const std::size_t from = n - d - z[d];
-        if (from >= starts)
-            continue;
-        next_of[d] = first_of_start[from];
-        first_of_start[from] = static_cast<std::uint16_t>(d);
-    }
-
-    DifferenceSet active;
+    // A start s holds when some difference of its candidate range [lo, hi]
+    // covers hi; the largest covering one is cover[hi], so one look-up tells,
+    // and only the winning start searches for its smallest.
     std::size_t first_candidate = 1;
-    for (std::size_t s = 0; s < starts; ++s) {
-        for (std::uint16_t d = first_of_start[s]; d != NONE; d = next_of[d])
-            active.insert(d);
+    for (std::size_t s = 0; s < n && pos[s] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; ++s) {
         while (first_candidate < n && pos[first_candidate] < pos[s] + MIN_CYCLE_LENGTH)
             ++first_candidate;
         if (first_candidate == n)
             break; // later starts have no candidate either
-        const std::size_t d = active.first_from(first_candidate - s);
-        if (s + d < n) {
-            cursor = block + pos[s];
-            cycle_end = block + pos[s + d];
-            return static_cast<int>(pos[s + d] - pos[s]);
-        }
+        const std::size_t lo = first_candidate - s, hi = n - 1 - s;
+        if (cover[hi] < lo)
+            continue;
+        std::size_t d = lo;
+        while (d + z[d] <= hi)
+            ++d;
+        cursor = block + pos[s];
+        cycle_end = block + pos[s + d];
+        return static_cast<int>(pos[s + d] - pos[s]);
     }
     cycle_end = block;
     return 0;

@@ -148,26 +148,45 @@ TEST(CycleOracle, DenseSyncBlocksWithWindowsThatDisagreeAtVariousPlaces)
 
 // The hardest blocks for the sync-by-sync search: every window agrees but
 // the last one (or its last byte), so every start fails with every
-// candidate only at the end of its walk. The reference needs seconds here.
-TEST(CycleOracle, DenseSyncBlocksThatFailOnlyAtTheLastWindow)
+// candidate only at the end of its walk. The reference needs seconds for a
+// block packed with syncs throughout, so the other variants begin with gap
+// bytes, which leaves fewer starts. One test each, so they run side by side.
+struct LastWindowCase {
+    const char* name;
+    Bytes revolution;
+    std::size_t gap; // leading gap bytes, no syncs
+    std::vector<std::pair<std::size_t, std::uint8_t>> changes;
+};
+
+void expect_no_cycle_found_alike(const LastWindowCase& c)
 {
-    const Bytes dense = repeated({0x57, 0xFF}, TRACK_BLOCK_SIZE);
-    struct Case {
-        const char* name;
-        Bytes revolution;
-        std::vector<std::pair<std::size_t, std::uint8_t>> changes;
-    };
-    const std::vector<Case> cases = {
-        {"window after the last sync changed", dense, {{8182, 0x56}}},
-        {"last byte of the last window changed", dense, {{8190, 0x00}}},
-        {"lead byte of the last sync spoilt", dense, {{8182, 0x54}}},
-        {"odd revolution of 7001 bytes, window after the last sync changed", repeated({0x57, 0xFF}, 7001),
-         {{8183, 0x51}}},
-    };
-    for (const auto& c : cases) {
-        const Outcome ref = expect_same(block_with_changes(c.revolution, 0, c.changes), c.name);
-        EXPECT_EQ(ref.length, 0) << c.name;
-    }
+    TrackBlock block = block_with_changes(c.revolution, 0, c.changes);
+    std::fill_n(block.begin(), c.gap, GAP_BYTE);
+    const Outcome ref = expect_same(block, c.name);
+    EXPECT_EQ(ref.length, 0) << c.name;
+}
+
+const Bytes DENSE = repeated({0x57, 0xFF}, TRACK_BLOCK_SIZE);
+
+TEST(CycleOracle, DenseBlockWhoseWindowAfterTheLastSyncDiffers)
+{
+    expect_no_cycle_found_alike({"window after the last sync changed", DENSE, 0, {{8184, 0x56}}});
+}
+
+TEST(CycleOracle, DenseBlockWhoseLastReadByteDiffers)
+{
+    expect_no_cycle_found_alike({"last byte of the last window changed", DENSE, 1200, {{8190, 0x00}}});
+}
+
+TEST(CycleOracle, DenseBlockWhoseLastLeadIsSpoilt)
+{
+    expect_no_cycle_found_alike({"lead byte of the last sync spoilt", DENSE, 1200, {{8182, 0x54}}});
+}
+
+TEST(CycleOracle, DenseOddRevolutionWhoseLastWindowDiffers)
+{
+    expect_no_cycle_found_alike(
+        {"odd revolution of 7001 bytes, last window changed", repeated({0x57, 0xFF}, 7001), 1200, {{8183, 0x51}}});
 }
 
 TEST(CycleOracle, BlocksWithoutARevolution)

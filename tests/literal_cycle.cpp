@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gcr/codec.hpp"
+
 namespace literal {
 namespace {
 
@@ -141,6 +143,92 @@ unsigned extract_track_cycle(std::uint8_t* dest, const std::uint8_t* block)
         q = scratch.data();
     std::memcpy(dest, q, length);
     return length;
+}
+
+SectorErrorCode decode_sector(const std::uint8_t* cycle_start, const std::uint8_t* cycle_end,
+                              std::uint8_t* sector_buffer, int track, int sector, const DiskId& disk_id,
+                              std::FILE* messages)
+{
+    if (track > 40)
+        return SectorErrorCode::track_out_of_range;
+    sector_buffer[0] = 0x07;
+    sector_buffer[1] = 0x4B;
+    for (int i = 2; i <= 256; ++i)
+        sector_buffer[i] = 0x01;
+    sector_buffer[257] = 0x4A;
+    sector_buffer[258] = 0x01;
+    sector_buffer[259] = 0x01;
+
+    static std::uint8_t work[2 * TRACK_BLOCK_SIZE];
+    const long n = cycle_end - cycle_start;
+    for (long i = 0; i < n; ++i) {
+        work[i] = cycle_start[i];
+        work[n + i] = cycle_start[i];
+    }
+    const std::uint8_t* const end = work + 2 * n;
+
+    int count = 0;
+    for (const std::uint8_t* p = work; p < end && count < 3; ++p)
+        if (*p == 0xFF)
+            ++count;
+    if (count < 3)
+        return SectorErrorCode::no_sync;
+
+    const std::uint8_t* cursor = work;
+    const std::uint8_t* mark = work;
+    while (cursor < end) {
+        seek_sync(cursor, end);
+        const long distance = cursor - mark;
+        if (distance > 820) {
+            if (messages != nullptr)
+                std::fprintf(messages, "no sync for %d\n", static_cast<int>(distance));
+            return SectorErrorCode::no_sync;
+        }
+        mark = cursor;
+    }
+
+    std::uint8_t header[8];
+    cursor = work;
+    for (;;) {
+        if (seek_sync(cursor, end) == 0)
+            return SectorErrorCode::header_not_found;
+        if (end - cursor <= 10)
+            return SectorErrorCode::header_not_found;
+        gcr_decode_group(cursor, header);
+        gcr_decode_group(cursor + 5, header + 4);
+        cursor = cursor + 1;
+        if (header[0] == 0x07)
+            continue;
+        if (header[2] != sector || header[3] != track)
+            continue;
+        break;
+    }
+
+    SectorErrorCode code = SectorErrorCode::sector_ok;
+    if (header[0] != 0x08)
+        code = SectorErrorCode::header_not_found;
+    if (code == SectorErrorCode::sector_ok && (header[1] ^ header[2] ^ header[3] ^ header[4] ^ header[5]) != 0)
+        code = SectorErrorCode::header_checksum_error;
+    if (code == SectorErrorCode::sector_ok && (header[5] != disk_id[0] || header[4] != disk_id[1]))
+        code = SectorErrorCode::id_mismatch;
+
+    if (seek_sync(cursor, end) == 0)
+        return SectorErrorCode::data_not_found;
+    for (int g = 0; g < 65; ++g) {
+        if (end - cursor <= 5)
+            return SectorErrorCode::data_not_found;
+        gcr_decode_group(cursor, sector_buffer + 4 * g);
+        cursor += 5;
+    }
+
+    if (sector_buffer[0] != 0x07 && code == SectorErrorCode::sector_ok)
+        code = SectorErrorCode::data_not_found;
+    std::uint8_t x = 0;
+    for (int i = 1; i <= 257; ++i)
+        x ^= sector_buffer[i];
+    if (x != 0 && code == SectorErrorCode::sector_ok)
+        code = SectorErrorCode::data_checksum_error;
+    return code;
 }
 
 } // namespace literal

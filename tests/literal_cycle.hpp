@@ -1,5 +1,6 @@
-// A deliberately plain, step-by-step version of the sync scan and of the
-// cycle search, measurement and alignment, used as the reference that the
+// A deliberately plain, step-by-step version of the sync scan, of the
+// cycle search, measurement and alignment, and of sector decoding, used as
+// the reference that the
 // fast library code is compared with in tests and fuzzing. It walks the
 // block sync by sync exactly as the drive's data is described, with no
 // shortcuts, so its cost grows with the square of the syncs and more.
@@ -8,6 +9,9 @@
 #include <array>
 #include <cstdint>
 
+#include <cstdio>
+
+#include "gcr/sector.hpp"
 #include "gcr/sync.hpp"
 
 namespace literal {
@@ -26,5 +30,11 @@ const std::uint8_t* locate_sector0_header(const std::uint8_t* buffer, unsigned l
 // Same contract as ::extract_track_cycle, with a two-copy scratch of its own,
 // so results of the two can be compared side by side.
 unsigned extract_track_cycle(std::uint8_t* dest, const std::uint8_t* block);
+
+// Same contract as ::decode_sector: copies the cycle twice, walks its syncs
+// one seek at a time and decodes every candidate header in full.
+SectorErrorCode decode_sector(const std::uint8_t* cycle_start, const std::uint8_t* cycle_end,
+                              std::uint8_t* sector_buffer, int track, int sector, const DiskId& disk_id,
+                              std::FILE* messages);
 
 } // namespace literal
