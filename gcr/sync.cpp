@@ -54,10 +54,9 @@ constexpr std::size_t words_for(std::size_t bytes) { return sync_end_words(bytes
 constexpr std::size_t CYCLE_SCAN_WORDS = words_for(CYCLE_SCAN_LIMIT);
 
 // Sync ends lie at least two bytes apart and at least two bytes into the
-// block, so the measurement meets at most this many windows (the block's
-// first byte included), and at most this many of them are starts.
+// block, so the measurement meets at most this many windows, the block's
+// first byte included.
 constexpr std::size_t MAX_CYCLE_WINDOWS = (CYCLE_SCAN_LIMIT + 1) / 2 + 1;
-constexpr std::size_t MAX_CYCLE_STARTS = (CYCLE_SCAN_LIMIT - CYCLE_MIN_OFFSET + 1) / 2 + 1;
 static_assert(MAX_CYCLE_WINDOWS < 0xFFFF, "window indices are held in 16 bits");
 
 // Bit i of the two masks tells whether byte i is 0xFF and whether it has
