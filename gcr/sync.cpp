@@ -175,13 +175,9 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     // of them (and after the block's first byte) as one number, X[0..n), a
     // start at index s holds with the candidate at index c exactly when
     // X[c..n) equals X[s..s + n - c): in the reversed sequence R that is
-    // Z_R[c - s] >= n - c, a single look-up in its Z array. Read the other
-    // way, the difference d = c - s holds for every start from
-    // n - d - Z_R[d] on, so the starts are swept in order with each
-    // difference switched on at its first holding start, and each start's
-    // nearest holding candidate is the smallest switched-on difference in
-    // its candidate range: linear in the number of syncs, whatever the
-    // block holds.
+    // Z_R[c - s] >= n - c, a single look-up in its Z array. Which difference
+    // d = c - s holds for a start is then read off the Z array as a whole,
+    // so the cost is linear in the number of syncs, whatever the block holds.
     const std::uint8_t* const block = cursor;
     std::array<std::uint64_t, CYCLE_SCAN_WORDS> ends;
     mark_sync_ends(block, CYCLE_SCAN_LIMIT, ends.data());
@@ -203,19 +199,37 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     }
     const std::uint64_t* const r = top;
 
+    // The starts, each with the index difference to its first candidate
+    // (the first sync ending MIN_CYCLE_LENGTH or more bytes after it); a
+    // start without a candidate ends the list, as every later one has none.
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> first_difference;
+    std::size_t starts = 0;
+    std::size_t least_difference = n;
+    for (std::size_t s = 0, c = 1; s < n && pos[s] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; ++s) {
+        while (c < n && pos[c] < pos[s] + MIN_CYCLE_LENGTH)
+            ++c;
+        if (c == n)
+            break;
+        first_difference[starts++] = static_cast<std::uint16_t>(c - s);
+        least_difference = std::min(least_difference, c - s);
+    }
+    if (starts == 0) {
+        cycle_end = block;
+        return 0;
+    }
+
     // The Z array of the reversed windows: z[d] is how far R[d..] agrees
-    // with R. A difference d then holds for every start s whose last
-    // candidate index n - 1 - s lies in [d, d + z[d]). Along with it,
-    // cover[h] is the largest d <= h whose run covers h (0 for none): a stack
-    // of the differences seen so far, the expired ones dropped from its top.
+    // with R. A difference d holds for every start s whose last candidate
+    // index n - 1 - s lies in [d, d + z[d]).
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> z;
-    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> cover;
-    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> open;
-    std::size_t depth = 0;
     z[0] = static_cast<std::uint16_t>(n);
-    cover[0] = 0;
     for (std::size_t i = 1, l = 0, right = 0; i < n; ++i) {
-        std::size_t k = i < right ? std::min<std::size_t>(right - i, z[i - l]) : 0;
+        std::size_t k = 0;
+        if (i < right) {
+            k = z[i - l];
+            if (k > right - i)
+                k = right - i;
+        }
         while (i + k < n && r[k] == r[i + k])
             ++k;
         z[i] = static_cast<std::uint16_t>(k);
@@ -223,24 +237,28 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
             l = i;
             right = i + k;
         }
-        if (k != 0)
-            open[depth++] = static_cast<std::uint16_t>(i);
-        while (depth != 0 && open[depth - 1] + std::size_t{z[open[depth - 1]]} <= i)
+    }
+
+    // cover[h] is the largest difference d <= h, of those that some start
+    // may take, whose run covers h (0 for none): a stack of such
+    // differences, the expired ones dropped from its top.
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> cover;
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> open;
+    std::size_t depth = 0;
+    for (std::size_t h = least_difference; h < n; ++h) {
+        if (z[h] != 0)
+            open[depth++] = static_cast<std::uint16_t>(h);
+        while (depth != 0 && open[depth - 1] + std::size_t{z[open[depth - 1]]} <= h)
             --depth;
-        cover[i] = depth != 0 ? open[depth - 1] : 0;
+        cover[h] = depth != 0 ? open[depth - 1] : 0;
     }
 
     // A start s holds when some difference of its candidate range [lo, hi]
     // covers hi; the largest covering one is cover[hi], so one look-up tells,
     // and only the winning start searches for its smallest.
-    std::size_t first_candidate = 1;
-    for (std::size_t s = 0; s < n && pos[s] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; ++s) {
-        while (first_candidate < n && pos[first_candidate] < pos[s] + MIN_CYCLE_LENGTH)
-            ++first_candidate;
-        if (first_candidate == n)
-            break; // later starts have no candidate either
-        const std::size_t lo = first_candidate - s, hi = n - 1 - s;
-        if (cover[hi] < lo)
+    for (std::size_t s = 0; s < starts; ++s) {
+        const std::size_t lo = first_difference[s], hi = n - 1 - s;
+        if (hi < least_difference || cover[hi] < lo)
             continue;
         std::size_t d = lo;
         while (d + z[d] <= hi)
