@@ -95,16 +95,42 @@ void byte_masks(const std::uint8_t* p, std::size_t count, std::uint64_t& ff, std
     }
 }
 
-// The SYNC_MATCH_LENGTH bytes at p as one number, so a window compares in
-// one step: its first four bytes and its last four (which share one) side
-// by side, two plain loads on any host.
+// The SYNC_MATCH_LENGTH bytes at p as one number below 2^56, so a window
+// compares in one step: its first four bytes and its last three, taken with
+// two plain 4-byte loads on a host of either byte order.
 std::uint64_t window_at(const std::uint8_t* p)
 {
     static_assert(SYNC_MATCH_LENGTH == 7, "a window is two overlapping 4-byte loads");
     std::uint32_t first = 0, last = 0;
     std::memcpy(&first, p, sizeof first);
     std::memcpy(&last, p + SYNC_MATCH_LENGTH - sizeof last, sizeof last);
-    return std::uint64_t{first} | std::uint64_t{last} << 32;
+    const std::uint32_t tail = std::endian::native == std::endian::little ? last >> 8 : last & 0x00FFFFFFu;
+    return std::uint64_t{first} | std::uint64_t{tail} << 32;
+}
+
+// A value that no window takes: it keeps a comparison from running on past it.
+constexpr std::uint64_t WINDOW_SEPARATOR = std::uint64_t{1} << 63;
+
+// The Z array of s[0..m): z[i] is the length of the longest common prefix of
+// s and s[i..m), z[0] = m.
+void z_array(const std::uint64_t* s, std::size_t m, std::uint16_t* z)
+{
+    z[0] = static_cast<std::uint16_t>(m);
+    for (std::size_t i = 1, l = 0, right = 0; i < m; ++i) {
+        std::size_t k = 0;
+        if (i < right) {
+            k = z[i - l];
+            if (k > right - i)
+                k = right - i;
+        }
+        while (i + k < m && s[k] == s[i + k])
+            ++k;
+        z[i] = static_cast<std::uint16_t>(k);
+        if (i + k > right) {
+            l = i;
+            right = i + k;
+        }
+    }
 }
 
 } // namespace
@@ -187,10 +213,12 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> pos;
     std::array<std::uint64_t, MAX_CYCLE_WINDOWS> reversed;
     std::uint64_t* top = reversed.data() + MAX_CYCLE_WINDOWS;
+    std::array<std::uint16_t, CYCLE_SCAN_WORDS> rank; // index of the first sync end of each word
     std::size_t n = 0;
     pos[n++] = 0;
     *--top = window_at(block);
     for (std::size_t w = 0; w < CYCLE_SCAN_WORDS; ++w) {
+        rank[w] = static_cast<std::uint16_t>(n);
         for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
             const std::size_t e = w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
             pos[n++] = static_cast<std::uint16_t>(e);
@@ -200,14 +228,18 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     const std::uint64_t* const r = top;
 
     // The starts, each with the index difference to its first candidate
-    // (the first sync ending MIN_CYCLE_LENGTH or more bytes after it); a
-    // start without a candidate ends the list, as every later one has none.
+    // (the first sync ending MIN_CYCLE_LENGTH or more bytes after it, its
+    // index the number of sync ends before that point); a start without a
+    // candidate ends the list, as every later one has none.
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> first_difference;
     std::size_t starts = 0;
     std::size_t least_difference = n;
-    for (std::size_t s = 0, c = 1; s < n && pos[s] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; ++s) {
-        while (c < n && pos[c] < pos[s] + MIN_CYCLE_LENGTH)
-            ++c;
+    for (std::size_t s = 0; s < n && pos[s] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; ++s) {
+        const std::size_t from = pos[s] + MIN_CYCLE_LENGTH;
+        if (from >= CYCLE_SCAN_LIMIT)
+            break;
+        const std::uint64_t below = (std::uint64_t{1} << (from % WORD_BITS)) - 1;
+        const std::size_t c = rank[from / WORD_BITS] + static_cast<std::size_t>(std::popcount(ends[from / WORD_BITS] & below));
         if (c == n)
             break;
         first_difference[starts++] = static_cast<std::uint16_t>(c - s);
@@ -220,23 +252,20 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
 
     // The Z array of the reversed windows: z[d] is how far R[d..] agrees
     // with R. A difference d holds for every start s whose last candidate
-    // index n - 1 - s lies in [d, d + z[d]).
+    // index n - 1 - s lies in [d, d + z[d]). Only differences from
+    // least_difference on matter, and none of them agrees over more than the
+    // last n - least_difference windows; when that part is short, the Z
+    // array is taken over it alone, a separator and the part of R those
+    // differences read, laid out in place just below them.
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> z;
-    z[0] = static_cast<std::uint16_t>(n);
-    for (std::size_t i = 1, l = 0, right = 0; i < n; ++i) {
-        std::size_t k = 0;
-        if (i < right) {
-            k = z[i - l];
-            if (k > right - i)
-                k = right - i;
-        }
-        while (i + k < n && r[k] == r[i + k])
-            ++k;
-        z[i] = static_cast<std::uint16_t>(k);
-        if (i + k > right) {
-            l = i;
-            right = i + k;
-        }
+    const std::size_t tail = n - least_difference;
+    if (least_difference > tail) {
+        const std::size_t at = least_difference - tail - 1;
+        std::memmove(top + at, r, tail * sizeof *r);
+        top[at + tail] = WINDOW_SEPARATOR;
+        z_array(top + at, 2 * tail + 1, z.data() + at);
+    } else {
+        z_array(r, n, z.data());
     }
 
     // cover[h] is the largest difference d <= h, of those that some start
