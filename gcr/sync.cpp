@@ -213,12 +213,10 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> pos;
     std::array<std::uint64_t, MAX_CYCLE_WINDOWS> reversed;
     std::uint64_t* top = reversed.data() + MAX_CYCLE_WINDOWS;
-    std::array<std::uint16_t, CYCLE_SCAN_WORDS> rank; // index of the first sync end of each word
     std::size_t n = 0;
     pos[n++] = 0;
     *--top = window_at(block);
     for (std::size_t w = 0; w < CYCLE_SCAN_WORDS; ++w) {
-        rank[w] = static_cast<std::uint16_t>(n);
         for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
             const std::size_t e = w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
             pos[n++] = static_cast<std::uint16_t>(e);
@@ -228,18 +226,14 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     const std::uint64_t* const r = top;
 
     // The starts, each with the index difference to its first candidate
-    // (the first sync ending MIN_CYCLE_LENGTH or more bytes after it, its
-    // index the number of sync ends before that point); a start without a
-    // candidate ends the list, as every later one has none.
+    // (the first sync ending MIN_CYCLE_LENGTH or more bytes after it); a
+    // start without a candidate ends the list, as every later one has none.
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> first_difference;
     std::size_t starts = 0;
     std::size_t least_difference = n;
-    for (std::size_t s = 0; s < n && pos[s] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; ++s) {
-        const std::size_t from = pos[s] + MIN_CYCLE_LENGTH;
-        if (from >= CYCLE_SCAN_LIMIT)
-            break;
-        const std::uint64_t below = (std::uint64_t{1} << (from % WORD_BITS)) - 1;
-        const std::size_t c = rank[from / WORD_BITS] + static_cast<std::size_t>(std::popcount(ends[from / WORD_BITS] & below));
+    for (std::size_t s = 0, c = 1; s < n && pos[s] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; ++s) {
+        while (c < n && pos[c] < pos[s] + MIN_CYCLE_LENGTH)
+            ++c;
         if (c == n)
             break;
         first_difference[starts++] = static_cast<std::uint16_t>(c - s);
