@@ -185,7 +185,13 @@ int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end)
         }
         j += 1;
     }
-    // j is the first 0xFF after the lead byte: skip the rest of the run.
+    // j is the first 0xFF after the lead byte: skip the rest of the run,
+    // eight bytes at a time while they are all 0xFF.
+    for (std::uint64_t eight = 0; end - j >= static_cast<std::ptrdiff_t>(sizeof eight); j += sizeof eight) {
+        std::memcpy(&eight, j, sizeof eight);
+        if (eight != ~std::uint64_t{0})
+            break;
+    }
     while (j < end && *j == SYNC_BYTE)
         ++j;
     cursor = j;

@@ -286,10 +286,14 @@ TEST(CycleOracle, SeekSyncFromEveryPositionOfRandomBytes)
 {
     std::mt19937 rng(64);
     const Bytes alphabet = {0xFF, 0xFF, 0x57, 0x56, 0x03, 0x52};
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         Bytes bytes(300);
         for (auto& b : bytes)
             b = alphabet[rng() % alphabet.size()];
+        // Every other round, long runs of 0xFF of every length up to 40.
+        for (std::size_t at = rng() % 10; round % 2 == 1 && at < bytes.size(); at += 45)
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        std::min<std::size_t>(rng() % 41, bytes.size() - at), 0xFF);
         const std::uint8_t* const end = bytes.data() + 200 + rng() % 100;
         for (const std::uint8_t* p = bytes.data(); p <= end; ++p) {
             const std::uint8_t* fast = p;
