@@ -48,7 +48,6 @@ const std::uint8_t* alignment_point(const std::uint8_t* buffer, unsigned length,
     return p;
 }
 
-
 constexpr std::size_t WORD_BITS = SYNC_END_WORD_BITS;
 constexpr std::size_t words_for(std::size_t bytes) { return sync_end_words(bytes); }
 constexpr std::size_t CYCLE_SCAN_WORDS = words_for(CYCLE_SCAN_LIMIT);
@@ -104,7 +103,10 @@ std::uint64_t window_at(const std::uint8_t* p)
     std::uint32_t first = 0, last = 0;
     std::memcpy(&first, p, sizeof first);
     std::memcpy(&last, p + SYNC_MATCH_LENGTH - sizeof last, sizeof last);
-    const std::uint32_t tail = std::endian::native == std::endian::little ? last >> 8 : last & 0x00FFFFFFu;
+    constexpr unsigned SHARED_BYTE_BITS = 8; // the byte both loads hold
+    const std::uint32_t tail = std::endian::native == std::endian::little
+                                   ? last >> SHARED_BYTE_BITS
+                                   : last & (~std::uint32_t{0} >> SHARED_BYTE_BITS);
     return std::uint64_t{first} | std::uint64_t{tail} << 32;
 }
 
@@ -146,7 +148,9 @@ void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* 
         const std::size_t count = std::min(WORD_BITS, size - at);
         std::uint64_t ff = 0, lead = 0;
         byte_masks(begin + at, count, ff, lead);
-        std::uint64_t e = ~ff & ((ff << 1) | (prev_ff >> 63)) & ((lead << 2) | (prev_lead >> 62));
+        // For the first bits of a word, bytes e - 1 and e - 2 lie in the word before.
+        std::uint64_t e = ~ff & ((ff << 1) | (prev_ff >> (WORD_BITS - 1))) &
+                          ((lead << 2) | (prev_lead >> (WORD_BITS - 2)));
         if (count < WORD_BITS)
             e &= (std::uint64_t{1} << count) - 1;
         ends[w] = e;
