@@ -1,6 +1,7 @@
 #include "gcr/sector.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "gcr/codec.hpp"
@@ -58,6 +59,74 @@ int count_sync_bytes(const std::uint8_t* p, const std::uint8_t* end)
         ++p;
     }
     return count;
+}
+
+// Prints the distance when a stretch without a sync is longer than any
+// readable track has; true then.
+bool report_long_stretch(std::size_t distance, std::FILE* messages)
+{
+    if (distance <= static_cast<std::size_t>(MAX_SYNC_GAP))
+        return false;
+    if (messages != nullptr)
+        std::fprintf(messages, "no sync for %d\n", static_cast<int>(distance));
+    return true;
+}
+
+// The first marked sync end at offset `from` or later, or `size` when none.
+std::size_t next_sync_end(const std::uint64_t* ends, std::size_t size, std::size_t from)
+{
+    const std::size_t words = sync_end_words(size);
+    std::size_t w = from / SYNC_END_WORD_BITS;
+    if (w >= words)
+        return size;
+    std::uint64_t bits = ends[w] & (~std::uint64_t{0} << (from % SYNC_END_WORD_BITS));
+    while (bits == 0) {
+        if (++w == words)
+            return size;
+        bits = ends[w];
+    }
+    return w * SYNC_END_WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+// The GCR bits that decide, without decoding, whether the block behind a
+// sync is taken as the header block of one sector. A header's first group
+// codes marker, checksum, sector and track; the sector and track compare
+// equal exactly when their four 5-bit codes are those of the wanted values,
+// and the marker is a data block's exactly when its two codes are those of
+// 0x07. When a wanted value is one that an invalid code also decodes to
+// (0xFF) or cannot be a byte at all, `exact` is false and every candidate is
+// decoded.
+struct HeaderMatch {
+    bool exact = false;
+    std::array<std::uint8_t, GROUP_GCR_SIZE> names{}; // codes of sector and track in its last 20 bits
+    std::array<std::uint8_t, GROUP_GCR_SIZE> data{};  // codes of the data block marker in its first 10 bits
+};
+
+constexpr std::uint8_t CODES_45_OF_BYTE2 = 0x0F; // byte 2 of a group: low bits start the fifth code
+constexpr std::uint8_t CODE_1_OF_BYTE1 = 0xC0;   // byte 1 of a group: its top bits end the second code
+
+HeaderMatch header_match(int track, int sector)
+{
+    HeaderMatch m;
+    constexpr int LAST_EXACT_VALUE = GCR_INVALID - 1;
+    if (track < 0 || track > LAST_EXACT_VALUE || sector < 0 || sector > LAST_EXACT_VALUE)
+        return m;
+    m.exact = true;
+    const std::array<std::uint8_t, GROUP_DATA_SIZE> names = {0, 0, static_cast<std::uint8_t>(sector),
+                                                             static_cast<std::uint8_t>(track)};
+    const std::array<std::uint8_t, GROUP_DATA_SIZE> data = {DATA_BLOCK_MARKER, 0, 0, 0};
+    gcr_encode_group(names.data(), m.names.data());
+    gcr_encode_group(data.data(), m.data.data());
+    return m;
+}
+
+// True when the block at g could be the wanted header: not a data block,
+// and naming the wanted sector and track.
+bool match_names_sector(const HeaderMatch& m, const std::uint8_t* g)
+{
+    const bool is_data = g[0] == m.data[0] && (g[1] & CODE_1_OF_BYTE1) == (m.data[1] & CODE_1_OF_BYTE1);
+    return !is_data && (g[2] & CODES_45_OF_BYTE2) == (m.names[2] & CODES_45_OF_BYTE2) && g[3] == m.names[3] &&
+           g[4] == m.names[4];
 }
 
 } // namespace
@@ -121,30 +190,45 @@ SectorErrorCode decode_sector(const std::uint8_t* cycle_start, const std::uint8_
     if (count_sync_bytes(begin, end) < MIN_FF_COUNT)
         return SectorErrorCode::no_sync;
 
+    // Every sync of the two copies, marked once: the walk below and the
+    // header search visit these positions in order.
+    std::array<std::uint64_t, sync_end_words(2 * TRACK_BLOCK_SIZE)> ends;
+    const std::size_t size = 2 * n;
+    mark_sync_ends(begin, size, ends.data());
+
     // A track whose syncs lie further apart than any sector allows is not
-    // one the drive could read.
-    const std::uint8_t* cursor = begin;
-    const std::uint8_t* mark = begin;
-    do {
-        seek_sync(cursor, end);
-        const auto distance = cursor - mark;
-        if (distance > MAX_SYNC_GAP) {
-            if (messages != nullptr)
-                std::fprintf(messages, "no sync for %d\n", static_cast<int>(distance));
-            return SectorErrorCode::no_sync;
+    // one the drive could read. The stretches run from the buffer's start to
+    // the first sync's end, from end to end, and from the last to the bound.
+    std::size_t mark = 0;
+    for (std::size_t w = 0; w < sync_end_words(size); ++w) {
+        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t at = w * SYNC_END_WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
+            if (report_long_stretch(at - mark, messages))
+                return SectorErrorCode::no_sync;
+            mark = at;
         }
-        mark = cursor;
-    } while (cursor < end);
+    }
+    if (report_long_stretch(size - mark, messages))
+        return SectorErrorCode::no_sync;
 
     // The header block: the first block behind a sync that is not a data
-    // block and names the wanted track and sector.
+    // block and names the wanted track and sector. After each candidate the
+    // search goes on one byte past the sync, where the next sync found is
+    // the first one ending two or more bytes further on.
     std::array<std::uint8_t, HEADER_BLOCK_SIZE> header{};
-    cursor = begin;
+    const HeaderMatch match = header_match(track, sector);
+    const std::uint8_t* cursor = begin;
     for (;;) {
-        if (!seek_sync(cursor, end))
+        const std::size_t at = next_sync_end(ends.data(), size, static_cast<std::size_t>(cursor - begin) + 2);
+        if (at == size)
             return SectorErrorCode::header_not_found;
+        cursor = begin + at;
         if (end - cursor <= static_cast<std::ptrdiff_t>(HEADER_GCR_SIZE))
             return SectorErrorCode::header_not_found;
+        if (match.exact && !match_names_sector(match, cursor)) {
+            ++cursor;
+            continue;
+        }
         decode_header(cursor, header);
         ++cursor;
         if (header[HDR_MARK] == DATA_BLOCK_MARKER)

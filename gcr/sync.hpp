@@ -42,6 +42,15 @@ using TrackBlock = std::array<std::uint8_t, TRACK_BLOCK_SIZE>;
 // sync. Never reads at or beyond `end`.
 int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end);
 
+// Bit i of `ends` (word i / 64, bit i % 64) is set exactly when position
+// begin + i is one that a seek_sync walk from `begin` with end bound
+// begin + size stops at, that is the position after a sync. Fills
+// sync_end_words(size) words; reads only the `size` bytes. A seek_sync from
+// any p in the range reaches the first such position at p + 2 or later.
+inline constexpr std::size_t SYNC_END_WORD_BITS = 64;
+constexpr std::size_t sync_end_words(std::size_t size) { return (size + SYNC_END_WORD_BITS - 1) / SYNC_END_WORD_BITS; }
+void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends);
+
 // Finds one revolution in the track block that starts at `cursor`: on
 // success sets `cursor` to the cycle start and `cycle_end` to the position
 // after the sync where the same content begins again, and returns the
