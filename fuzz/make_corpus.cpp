@@ -221,6 +221,8 @@ int main(int argc, char** argv)
     }
     const fs::path root = argv[1];
     track_cycle(root / "track_cycle");
+    // The differential target reads the same kind of input: one track block.
+    track_cycle(root / "cycle_differential");
     sector_decode(root / "sector_decode");
     sector_roundtrip(root / "sector_roundtrip");
     makeg64(root / "makeg64");
