@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "fixture.hpp"
 #include "gcr/sector.hpp"
 #include "gcr/sync.hpp"
 
 namespace bench {
 
-using Bytes = std::vector<std::uint8_t>;
+using fixture::Bytes;
+using fixture::block_from_revolution;
+using fixture::write_file;
 
 inline constexpr DiskId BENCH_ID = {0x41, 0x42};
 
@@ -23,9 +26,6 @@ inline constexpr int ZONE_TRACKS[] = {1, 18, 25, 31};
 // One revolution of a regular track of the bench disk: every sector in turn,
 // the longer gap after the last one.
 Bytes regular_revolution(int track);
-
-// The block a read gives that starts `start` bytes into `revolution`.
-TrackBlock block_from_revolution(const Bytes& revolution, std::size_t start);
 
 // The kinds of crafted block.
 enum class Crafted {
@@ -46,7 +46,5 @@ Bytes regular_dump();
 // An 84-block dump whose every block is `kind`, but for track 18's block,
 // which stays regular so that the disk ID can be read.
 Bytes crafted_dump(Crafted kind);
-
-void write_file(const std::filesystem::path& path, const Bytes& bytes);
 
 } // namespace bench

@@ -13,8 +13,8 @@ bool names_the_dump(const std::string& name, std::FILE* dump)
     return image_stat.st_dev == dump_stat.st_dev && image_stat.st_ino == dump_stat.st_ino;
 }
 
-bool open_conversion_files(const std::string& dump_name, const std::string& image_name, const ConversionNames& names,
-                           DumpHeader& header, ConversionFiles& files, std::FILE* err)
+bool open_dump(const std::string& dump_name, const ConversionNames& names, DumpHeader& header, ConversionFiles& files,
+               std::FILE* err)
 {
     files.dump = std::fopen(dump_name.c_str(), "rb");
     if (files.dump == nullptr) {
@@ -33,6 +33,14 @@ bool open_conversion_files(const std::string& dump_name, const std::string& imag
     case DumpHeaderStatus::ok:
         break;
     }
+    return true;
+}
+
+bool open_conversion_files(const std::string& dump_name, const std::string& image_name, const ConversionNames& names,
+                           DumpHeader& header, ConversionFiles& files, std::FILE* err)
+{
+    if (!open_dump(dump_name, names, header, files, err))
+        return false;
     // "wb" would empty the dump before a byte of it was converted.
     if (names_the_dump(image_name, files.dump)) {
         std::fprintf(err, "Cannot write %s image %s: it is the dump itself.\n", names.image_kind, image_name.c_str());

@@ -25,6 +25,12 @@ struct ConversionNames {
 // count. A name that does not exist yet is no match.
 bool names_the_dump(const std::string& name, std::FILE* dump);
 
+// Opens the dump ("rb") into files.dump and reads and checks its header
+// into `header`. On a failure prints its one message to `err`, closes the
+// dump if it was opened and gives false.
+bool open_dump(const std::string& dump_name, const ConversionNames& names, DumpHeader& header, ConversionFiles& files,
+               std::FILE* err);
+
 // Opens the dump ("rb"), reads and checks its header into `header`, refuses
 // an image name that is the dump itself, and creates the image ("wb"). On a
 // failure prints its one message to `err`, closes what it opened and gives

@@ -46,24 +46,7 @@ bool open_files(const Options& options, DumpHeader& header, ConversionFiles& fil
 {
     if (!options.svg.empty())
         return open_conversion_files(options.dump, options.svg, NAMES, header, files, err);
-    files.dump = std::fopen(options.dump.c_str(), "rb");
-    if (files.dump == nullptr) {
-        std::fprintf(err, "Cannot open %s image %s.\n", NAMES.dump_kind, options.dump.c_str());
-        return false;
-    }
-    switch (read_dump_header(files.dump, header)) {
-    case DumpHeaderStatus::short_header:
-        std::fputs("Cannot read header from orka image.\n", err);
-        close_after_failure(files);
-        return false;
-    case DumpHeaderStatus::bad_magic:
-        std::fprintf(err, "input file %s isn't an orka data file!\n", options.dump.c_str());
-        close_after_failure(files);
-        return false;
-    case DumpHeaderStatus::ok:
-        break;
-    }
-    return true;
+    return open_dump(options.dump, NAMES, header, files, err);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "fixture.hpp"
 
-#include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,7 +73,10 @@ Bytes track_from_sectors(const std::vector<Bytes>& sectors, std::size_t length, 
         if (i + 1 < sectors.size())
             track.insert(track.end(), gap, GAP_BYTE);
     }
-    EXPECT_LE(track.size(), length) << "sectors do not fit the track";
+    if (track.size() > length) {
+        std::fprintf(stderr, "fixture: %zu bytes of sectors do not fit a track of %zu\n", track.size(), length);
+        std::abort();
+    }
     if (track.size() < length)
         track.insert(track.end(), length - track.size(), GAP_BYTE);
     return track;
@@ -120,10 +121,6 @@ Bytes build_dump(const std::vector<DumpBlock>& blocks)
     return dump;
 }
 
-namespace {
-
-// A half-track block as a drive reads it between two tracks: weak noise
-// without a sync mark.
 Bytes noise_block(std::uint32_t seed)
 {
     Bytes b(TRACK_BLOCK_SIZE);
@@ -134,8 +131,6 @@ Bytes noise_block(std::uint32_t seed)
     }
     return b;
 }
-
-} // namespace
 
 Bytes disk_dump(const DiskId& id, int tracks, bool half_tracks)
 {

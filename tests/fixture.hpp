@@ -35,7 +35,7 @@ Bytes sector_image(const SectorBuffer& data, int track, int sector, const DiskId
 // A track of the given sector images, each followed by `gap` extra bytes
 // 0x55, and the last one by as many 0x55 as fill the revolution up to
 // `length` (the longer gap after the last sector, where sector 0's sync
-// follows). Aborts the test when the images do not fit.
+// follows). Aborts when the images do not fit.
 Bytes track_from_sectors(const std::vector<Bytes>& sectors, std::size_t length, std::size_t gap = 4);
 
 // A regular track of the fixture disk: every sector of `track` with its
@@ -54,6 +54,10 @@ struct DumpBlock {
     Bytes bytes;
 };
 Bytes block_bytes(const TrackBlock& block);
+
+// A half-track block as a drive reads it between two tracks: noise without
+// a sync mark, fixed by `seed`.
+Bytes noise_block(std::uint32_t seed);
 
 // A raw dump: header with magic and the blocks' track table, then the blocks.
 Bytes build_dump(const std::vector<DumpBlock>& blocks);
