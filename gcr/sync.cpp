@@ -60,7 +60,8 @@ static_assert(MAX_CYCLE_WINDOWS < 0xFFFF, "window indices are held in 16 bits");
 
 // Bit i of the two masks tells whether byte i is 0xFF and whether it has
 // both low bits set, for the `count` bytes at p (count <= 64). Most stretches
-// of a track hold no 0xFF at all, and then the lead mask is not needed.
+// of a track hold no 0xFF at all, and then only the lead bit of the last
+// byte is needed, for a sync whose one 0xFF opens the next stretch.
 void byte_masks(const std::uint8_t* p, std::size_t count, std::uint64_t& ff, std::uint64_t& lead)
 {
 #ifdef GCR_SCAN_SSE2
@@ -73,8 +74,10 @@ void byte_masks(const std::uint8_t* p, std::size_t count, std::uint64_t& ff, std
         const __m128i f0 = _mm_cmpeq_epi8(x0, all_ones), f1 = _mm_cmpeq_epi8(x1, all_ones);
         const __m128i f2 = _mm_cmpeq_epi8(x2, all_ones), f3 = _mm_cmpeq_epi8(x3, all_ones);
         if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(f0, f1), _mm_or_si128(f2, f3))) == 0) {
+            // No sync ends here, but the last byte may still lead a single
+            // 0xFF at the start of the next word.
             ff = 0;
-            lead = 0;
+            lead = std::uint64_t{(p[WORD_BITS - 1] & SYNC_LEAD_MASK) == SYNC_LEAD_MASK} << (WORD_BITS - 1);
             return;
         }
         auto bits = [](__m128i m, int shift) {

@@ -307,3 +307,58 @@ TEST(CycleOracle, SeekSyncFromEveryPositionOfRandomBytes)
 }
 
 } // namespace
+
+// Every sync shape (one to three 0xFF, behind a lead byte or behind a byte
+// that leads nothing) placed at every offset across several 64-byte words
+// of a syncless track: the marked sync ends are the positions a seek_sync
+// walk stops at, and the stretches, the alignment and the sector decoder's
+// sync walk agree with the reference. A lone 0xFF that opens a word behind
+// a lead byte closing a word with no other 0xFF once went unmarked.
+TEST(CycleOracle, SyncMarksAtEveryOffsetAgreeWithTheWalk)
+{
+    struct Shape {
+        const char* name;
+        Bytes sync;
+    };
+    const Shape shapes[] = {
+        {"lead, one 0xFF", {0x57, 0xFF}},
+        {"lead, two 0xFF", {0x57, 0xFF, 0xFF}},
+        {"no lead, one 0xFF (no sync)", {0x56, 0xFF}},
+        {"no lead, two 0xFF", {0x56, 0xFF, 0xFF}},
+        {"no lead, three 0xFF", {0x54, 0xFF, 0xFF, 0xFF}},
+    };
+    constexpr std::size_t SIZE = 4 * SYNC_END_WORD_BITS;
+    for (const auto& shape : shapes) {
+        for (std::size_t at = 0; at + shape.sync.size() < SIZE; ++at) {
+            SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(at));
+            Bytes bytes(SIZE, GAP_BYTE);
+            std::copy(shape.sync.begin(), shape.sync.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            std::vector<std::size_t> walked;
+            const std::uint8_t* cursor = bytes.data();
+            while (seek_sync(cursor, bytes.data() + SIZE))
+                walked.push_back(static_cast<std::size_t>(cursor - bytes.data()));
+            std::vector<std::uint64_t> ends(sync_end_words(SIZE));
+            mark_sync_ends(bytes.data(), SIZE, ends.data());
+            std::vector<std::size_t> marked;
+            for (std::size_t i = 0; i < SIZE; ++i)
+                if ((ends[i / SYNC_END_WORD_BITS] >> (i % SYNC_END_WORD_BITS)) & 1)
+                    marked.push_back(i);
+            EXPECT_EQ(marked, walked);
+        }
+    }
+}
+
+// The same short syncs inside a whole revolution, where the alignment
+// search meets them in both copies of its buffer.
+TEST(CycleOracle, ShortSyncAtEveryOffsetOfARevolution)
+{
+    const Bytes track = fixture::regular_track(31, ID);
+    for (std::size_t k = 0; k < 2 * SYNC_END_WORD_BITS; ++k) {
+        Bytes rev = track;
+        // A lone 0xFF behind a lead byte in the long gap after the last sector.
+        const std::size_t gap = rev.size() - 200 + k;
+        rev[gap] = 0x57;
+        rev[gap + 1] = SYNC_BYTE;
+        expect_same(fixture::block_from_revolution(rev, (k * 37) % rev.size()), "short sync " + std::to_string(k));
+    }
+}
