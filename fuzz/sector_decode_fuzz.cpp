@@ -1,7 +1,8 @@
 // decode_sector on arbitrary cycles with arbitrary track, sector and disk ID,
 // and read_disk_id on arbitrary blocks. The code is always one of the
 // defined values, the sector buffer is in the state that the code promises,
-// the one message is the only output, and no read leaves the cycle.
+// the one message is the only output, no read leaves the cycle, and code,
+// buffer and message are those of the plain reference decoder.
 //
 // Input: track (signed byte), sector (signed byte), the two ID bytes, then
 // the cycle (at most one track block).
@@ -14,10 +15,27 @@
 
 #include "fuzz_input.hpp"
 #include "gcr/sector.hpp"
+#include "literal_cycle.hpp"
 
 namespace {
 
 constexpr std::uint8_t CANARY = 0xA5;
+
+// Runs a decoder with its message caught in a string.
+template <typename Decode>
+SectorErrorCode decode_with_message(Decode decode, std::string& message)
+{
+    char* text = nullptr;
+    std::size_t text_size = 0;
+    std::FILE* messages = open_memstream(&text, &text_size);
+    if (messages == nullptr)
+        std::abort();
+    const SectorErrorCode code = decode(messages);
+    std::fclose(messages);
+    message.assign(text, text_size);
+    std::free(text);
+    return code;
+}
 constexpr std::size_t DATA_CHECKSUM = 257;
 
 bool is_defined(SectorErrorCode code)
@@ -86,15 +104,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SectorBuffer buffer;
     buffer.fill(CANARY);
-    char* text = nullptr;
-    std::size_t text_size = 0;
-    std::FILE* messages = open_memstream(&text, &text_size);
-    if (messages == nullptr)
-        std::abort();
-    const SectorErrorCode code = decode_sector(cycle_start, cycle_start + n, buffer, track, sector, id, messages);
-    std::fclose(messages);
-    const std::string message(text, text_size);
-    std::free(text);
+    std::string message;
+    const SectorErrorCode code = decode_with_message(
+        [&](std::FILE* messages) {
+            return decode_sector(cycle_start, cycle_start + n, buffer, track, sector, id, messages);
+        },
+        message);
+
+    SectorBuffer reference;
+    reference.fill(CANARY);
+    std::string reference_message;
+    const SectorErrorCode reference_code = decode_with_message(
+        [&](std::FILE* messages) {
+            return literal::decode_sector(cycle_start, cycle_start + n, reference.data(), track, sector, id, messages);
+        },
+        reference_message);
+    fuzz::check(code == reference_code, "code differs from the reference decoder's");
+    fuzz::check(buffer == reference, "sector buffer differs from the reference decoder's");
+    fuzz::check(message == reference_message, "message differs from the reference decoder's");
 
     fuzz::check(is_defined(code), "undefined code");
     check_message(message, code);
