@@ -79,12 +79,19 @@ struct Cycle {
     const std::uint8_t* end;
 };
 
-void decode_one(benchmark::State& state, const TrackBlock& source, int track, int sector)
+// A copy of `source` with its cycle measured, kept outside the timed loop.
+const Cycle& measured_cycle(const TrackBlock& source)
 {
     static Cycle cycle;
     cycle.block = source;
     cycle.start = cycle.block.data();
     measure_track_cycle(cycle.start, cycle.end);
+    return cycle;
+}
+
+void decode_one(benchmark::State& state, const TrackBlock& source, int track, int sector)
+{
+    const Cycle& cycle = measured_cycle(source);
     SectorBuffer buffer{};
     for (auto _ : state) {
         benchmark::DoNotOptimize(decode_sector(cycle.start, cycle.end, buffer, track, sector, bench::BENCH_ID, nullptr));
@@ -94,10 +101,7 @@ void decode_one(benchmark::State& state, const TrackBlock& source, int track, in
 
 void decode_track(benchmark::State& state, const TrackBlock& source, int track, int sectors)
 {
-    static Cycle cycle;
-    cycle.block = source;
-    cycle.start = cycle.block.data();
-    measure_track_cycle(cycle.start, cycle.end);
+    const Cycle& cycle = measured_cycle(source);
     SectorBuffer buffer{};
     for (auto _ : state) {
         for (int s = 0; s < sectors; ++s)

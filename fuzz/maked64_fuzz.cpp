@@ -55,15 +55,8 @@ fuzz::Bytes expected_image(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static fuzz::TempConversion files("image.d64");
-    files.prepare(data, size);
-    maked64::run({files.dump(), files.image_path()}, files.console(), files.console());
-    bool exists = false;
-    const fuzz::Bytes image = files.image(exists);
-    if (!fuzz::header_is_sound(data, size)) {
-        fuzz::check(!exists, "an image made from a dump whose header is not sound");
-        return 0;
-    }
-    fuzz::check(exists, "no image from a dump whose header is sound");
-    fuzz::check(image == expected_image(data, size), "image differs from the sectors the blocks hold");
+    const auto image = fuzz::run_program(files, maked64::run, data, size);
+    if (image)
+        fuzz::check(*image == expected_image(data, size), "image differs from the sectors the blocks hold");
     return 0;
 }

@@ -58,16 +58,10 @@ fuzz::Bytes expected_image(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static fuzz::TempConversion files("image.G64");
-    files.prepare(data, size);
-    makeg64::run({files.dump(), files.image_path()}, files.console(), files.console());
-    bool exists = false;
-    const fuzz::Bytes image = files.image(exists);
-    if (!fuzz::header_is_sound(data, size)) {
-        fuzz::check(!exists, "an image made from a dump whose header is not sound");
+    const auto image = fuzz::run_program(files, makeg64::run, data, size);
+    if (!image)
         return 0;
-    }
-    fuzz::check(exists, "no image from a dump whose header is sound");
-    fuzz::check(image.size() == makeg64::G64_IMAGE_SIZE, "image of the wrong size");
-    fuzz::check(image == expected_image(data, size), "image differs from what the track blocks call for");
+    fuzz::check(image->size() == makeg64::G64_IMAGE_SIZE, "image of the wrong size");
+    fuzz::check(*image == expected_image(data, size), "image differs from what the track blocks call for");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -77,6 +78,28 @@ private:
 inline bool header_is_sound(const std::uint8_t* data, std::size_t size)
 {
     return size >= DUMP_HEADER_SIZE && std::equal(DUMP_MAGIC.begin(), DUMP_MAGIC.end(), data);
+}
+
+// A whole conversion: the arguments, then standard output and error.
+using Program = void (*)(const std::vector<std::string>&, std::FILE*, std::FILE*);
+
+// Runs `program` on the input as the dump, with the image at `files`, and
+// checks what both programs owe every input: no image when the header is
+// not sound, an image otherwise. Returns that image, or nothing for an
+// unsound header.
+inline std::optional<Bytes> run_program(TempConversion& files, Program program, const std::uint8_t* data,
+                                        std::size_t size)
+{
+    files.prepare(data, size);
+    program({files.dump(), files.image_path()}, files.console(), files.console());
+    bool exists = false;
+    Bytes image = files.image(exists);
+    if (!header_is_sound(data, size)) {
+        check(!exists, "an image made from a dump whose header is not sound");
+        return std::nullopt;
+    }
+    check(exists, "no image from a dump whose header is sound");
+    return image;
 }
 
 // The blocks that the walk over the dump's full tracks 1 to `tracks` reads,

@@ -222,6 +222,17 @@ std::string label(const Disk& disk, const Reading& reading)
            (reading.half_tracks ? " half tracks" : " whole tracks");
 }
 
+// Runs `program` on `dump` written as disk.raw in `dir`, naming the image
+// `image`; the run must be clean. Returns it for the caller's checks.
+fixture::RunResult convert_cleanly(const char* program, const Bytes& dump, const char* image, const fs::path& dir)
+{
+    fixture::write_file(dir / "disk.raw", dump);
+    auto r = fixture::run(program, {"disk.raw", image}, dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "");
+    return r;
+}
+
 TEST(Interop, Maked64GivesBackCc1541sD64)
 {
     const auto t = tools();
@@ -234,11 +245,9 @@ TEST(Interop, Maked64GivesBackCc1541sD64)
         ASSERT_EQ(images->d64.size(), D64_SIZE) << disk.label;
         for (const auto& reading : READINGS) {
             SCOPED_TRACE(label(disk, reading));
-            fixture::write_file(dir.path / "disk.raw",
-                                fixture::dump_from_g64(images->g64, reading.seed, reading.half_tracks));
-            const auto r = fixture::run(MAKED64_PATH, {"disk.raw", "ours.d64"}, dir.path);
-            EXPECT_EQ(r.status, 255);
-            EXPECT_EQ(r.err, "");
+            const auto r = convert_cleanly(
+                MAKED64_PATH, fixture::dump_from_g64(images->g64, reading.seed, reading.half_tracks), "ours.d64",
+                dir.path);
             EXPECT_NE(r.out.find("ID: "), std::string::npos);
             const Bytes ours = fixture::read_file(dir.path / "ours.d64");
             EXPECT_EQ(ours.size(), D64_SIZE) << "error bytes were appended";
@@ -293,10 +302,7 @@ TEST(Interop, Makeg64TracksAreCc1541sRotatedToTheLongestGap)
         for (const auto& reading : READINGS) {
             SCOPED_TRACE(label(disk, reading));
             const Bytes dump = fixture::dump_from_g64(images->g64, reading.seed, reading.half_tracks);
-            fixture::write_file(dir.path / "disk.raw", dump);
-            const auto r = fixture::run(MAKEG64_PATH, {"disk.raw", "ours.g64"}, dir.path);
-            EXPECT_EQ(r.status, 255);
-            EXPECT_EQ(r.err, "");
+            convert_cleanly(MAKEG64_PATH, dump, "ours.g64", dir.path);
             const auto ours = fixture::g64_tracks(fixture::read_file(dir.path / "ours.G64"));
             ASSERT_EQ(ours.size(), static_cast<std::size_t>(G64_TRACKS));
             for (int track = 1; track <= CC1541_TRACKS; ++track) {

@@ -29,6 +29,7 @@ const std::string NO_DIRECTORY = "Cannot find directory sector.\n";
 const DiskId ID = {0x41, 0x42};
 // Extra gap bytes that the fixture's tracks put between two sectors.
 constexpr std::size_t SECTOR_SPACING = 4;
+const cli::Program MAKED64 = {MAKED64_PATH, TITLE};
 
 // What maked64 must make of one sector: its error code, the 256 bytes it
 // writes, and what the decoder prints between the sector's number and code.
@@ -187,27 +188,32 @@ Scenario with_id(const DiskId& id)
     return s;
 }
 
-// A dump of every half track, with header byte 50 (the half-track number
-// of pair 17, which here belongs to track 9.5) set to `byte50`.
-Scenario half_tracks(std::uint8_t byte50)
+// The fixture disk in `dump`, with header byte 50 (the half-track number
+// of pair 17) set to `byte50`.
+Scenario pair17_says(Bytes dump, std::uint8_t byte50)
 {
-    Scenario s{fixture::build_dump(fixture::disk_blocks(ID, TRACKS, true)), clean_disk()};
+    Scenario s{std::move(dump), clean_disk()};
     s.dump[50] = byte50;
     return s;
+}
+
+// A dump of every half track: pair 17 belongs to track 9.5.
+Scenario half_tracks(std::uint8_t byte50)
+{
+    return pair17_says(fixture::build_dump(fixture::disk_blocks(ID, TRACKS, true)), byte50);
 }
 
 Scenario whole_tracks(std::uint8_t byte50)
 {
-    Scenario s{fixture::disk_dump(ID), clean_disk()};
-    s.dump[50] = byte50;
-    return s;
+    return pair17_says(fixture::disk_dump(ID), byte50);
 }
 
-Scenario no_directory(Scenario s)
+// The run ends before the ID line with `err`, and the image stays empty.
+Scenario stops_before_id(Scenario s, const std::string& err)
 {
     s.expected.id_found = false;
     s.expected.tracks.clear();
-    s.expected.err = NO_DIRECTORY;
+    s.expected.err = err;
     return s;
 }
 
@@ -259,23 +265,13 @@ Scenario cut_short(int first_missing, std::size_t partial)
     return s;
 }
 
-// Track 18's block cannot be read: the run ends before the ID line with
-// the read failure, and the image stays empty.
-Scenario unreadable_id(Scenario s)
-{
-    s.expected.id_found = false;
-    s.expected.tracks.clear();
-    s.expected.err = READ_FAILED;
-    return s;
-}
-
 Scenario no_sector0_on_track18()
 {
     auto blocks = fixture::disk_blocks(ID);
     auto sectors = sector_images(18);
     sectors.erase(sectors.begin());
     replace_track(blocks, 18, sectors);
-    return no_directory({fixture::build_dump(blocks), clean_disk()});
+    return stops_before_id({fixture::build_dump(blocks), clean_disk()}, NO_DIRECTORY);
 }
 
 struct ConversionCase {
@@ -290,16 +286,20 @@ std::vector<ConversionCase> conversions()
         {"ID bytes below 0x10", [] { return with_id({0x05, 0x0A}); }},
         {"ID bytes 0x00 and 0xF0", [] { return with_id({0x00, 0xF0}); }},
         {"byte 50 is 36: track 18 at block 17", [] { return whole_tracks(36); }},
-        {"byte 50 is 37: block 34 is read, and holds track 35", [] { return no_directory(whole_tracks(37)); }},
+        {"byte 50 is 37: block 34 is read, and holds track 35",
+         [] { return stops_before_id(whole_tracks(37), NO_DIRECTORY); }},
         {"every half track, byte 50 is 19: block 34", [] { return half_tracks(19); }},
         {"every half track, byte 50 is 0: block 34", [] { return half_tracks(0); }},
-        {"every half track, byte 50 is 36: block 17 is noise", [] { return no_directory(half_tracks(36)); }},
+        {"every half track, byte 50 is 36: block 17 is noise",
+         [] { return stops_before_id(half_tracks(36), NO_DIRECTORY); }},
         {"track 18 without sector 0", no_sector0_on_track18},
         {"track without a cycle", blank_track},
         {"gap too long for the sync walk", long_gap},
         {"dump ends after track 30", [] { return cut_short(31, 0); }},
         {"track 35 one byte short", [] { return cut_short(35, 8191); }},
-        {"dump ends before track 18: no ID, empty image", [] { return unreadable_id(cut_short(18, 0)); }},
+        // Track 18's block cannot be read.
+        {"dump ends before track 18: no ID, empty image",
+         [] { return stops_before_id(cut_short(18, 0), READ_FAILED); }},
     };
     for (const auto& d : DAMAGES)
         cases.push_back({d.name, [&d] { return damaged(d); }});
@@ -312,16 +312,11 @@ TEST(Maked64Cli, ConvertsDumpsToTheImageTheirSectorsDictate)
     for (const auto& c : conversions()) {
         SCOPED_TRACE(c.name);
         const Scenario s = c.make();
-        fixture::TempDir dir;
-        fixture::write_file(dir.path / "disk.raw", s.dump);
-        const auto r = fixture::run(MAKED64_PATH, {"disk.raw"}, dir.path);
-        EXPECT_EQ(r.status, cli::EXIT_STATUS);
-        EXPECT_TRUE(cli::banner_then(r.out, TITLE, expected_progress(s.expected)));
-        EXPECT_EQ(r.err, s.expected.err);
-        const Bytes image = fixture::read_file(dir.path / "disk.d64");
+        const Bytes image =
+            cli::convert(MAKED64, s.dump, expected_progress(s.expected), s.expected.err, "disk.d64");
         const Bytes expected = expected_image(s.expected);
         EXPECT_EQ(image.size(), expected.size());
-        EXPECT_TRUE(image == expected) << "first difference at byte " << cli::first_difference(image, expected);
+        EXPECT_TRUE(cli::same_bytes(image, expected));
     }
 }
 
@@ -347,99 +342,37 @@ TEST(Maked64Cli, ErrorBytesFollowOnlyWhenASectorFailed)
         ASSERT_EQ(image[DATA_SIZE + record], record == 45 ? 5 : 1) << "error byte of record " << record;
 }
 
-struct RefusalCase {
-    const char* name;
-    std::function<void(const fs::path&)> setup;
-    std::vector<std::string> args;
-    std::string err;
-    std::vector<std::string> files_after;
-};
-
-void write_dump(const fs::path& dir)
+Bytes valid_dump()
 {
-    fixture::write_file(dir / "disk.raw", fixture::disk_dump(ID));
+    return fixture::disk_dump(ID);
 }
 
-const RefusalCase REFUSALS[] = {
-    {"no argument", write_dump, {}, USAGE, {"disk.raw"}},
-    {"three arguments", write_dump, {"disk.raw", "a.d64", "b"}, USAGE, {"disk.raw"}},
-    {"missing dump", [](const fs::path&) {}, {"disk.raw"}, "Cannot open VAK image disk.raw.\n", {}},
-    {"header of 255 bytes, magic and all",
-     [](const fs::path& d) {
-         Bytes dump = fixture::build_dump({});
-         dump.resize(255);
-         fixture::write_file(d / "disk.raw", dump);
-     },
-     {"disk.raw"},
-     "Cannot read header from orka image.\n",
-     {"disk.raw"}},
-    {"wrong magic",
-     [](const fs::path& d) {
-         Bytes dump = fixture::disk_dump(ID);
-         dump[0] = 'V';
-         fixture::write_file(d / "disk.raw", dump);
-     },
-     {"disk.raw"},
-     "input file disk.raw isn't an orka data file!\n",
-     {"disk.raw"}},
-    {"magic in lower case",
-     [](const fs::path& d) {
-         Bytes dump = fixture::disk_dump(ID);
-         const std::string lower = "orka-1541-raw";
-         std::copy(lower.begin(), lower.end(), dump.begin());
-         fixture::write_file(d / "disk.raw", dump);
-     },
-     {"disk.raw"},
-     "input file disk.raw isn't an orka data file!\n",
-     {"disk.raw"}},
-    {"image in a missing directory", write_dump, {"disk.raw", "missing/out.d64"},
-     "Cannot open D64 image missing/out.d64.\n", {"disk.raw"}},
-};
-
+// Runs that stop before converting: the banner alone on standard output,
+// one message on standard error, and no image.
 TEST(Maked64Cli, RefusesWithOneMessageAndNoImage)
 {
-    for (const auto& c : REFUSALS) {
-        SCOPED_TRACE(c.name);
-        fixture::TempDir dir;
-        c.setup(dir.path);
-        const auto r = fixture::run(MAKED64_PATH, c.args, dir.path);
-        EXPECT_EQ(r.status, cli::EXIT_STATUS);
-        EXPECT_TRUE(cli::banner_then(r.out, TITLE, ""));
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(fixture::listing(dir.path), c.files_after);
-    }
+    std::vector<cli::RefusalCase> cases = {
+        {"no argument", cli::writes_dump(valid_dump), {}, USAGE, {"disk.raw"}},
+        {"three arguments", cli::writes_dump(valid_dump), {"disk.raw", "a.d64", "b"}, USAGE, {"disk.raw"}},
+        {"missing dump", cli::writes_nothing(), {"disk.raw"}, "Cannot open VAK image disk.raw.\n", {}},
+        {"image in a missing directory", cli::writes_dump(valid_dump), {"disk.raw", "missing/out.d64"},
+         "Cannot open D64 image missing/out.d64.\n", {"disk.raw"}},
+    };
+    const auto bad_header = cli::bad_header_cases(valid_dump, 0, 'V');
+    cases.insert(cases.end(), bad_header.begin(), bad_header.end());
+    cli::check_refusals(MAKED64, cases);
 }
 
 TEST(Maked64Cli, RefusesToOverwriteTheDump)
 {
-    struct Case {
-        const char* name;
-        const char* dump;
-        std::function<void(const fs::path&)> link;
-        std::vector<std::string> args;
-        const char* image;
+    const cli::SameFileCase cases[] = {
+        {"second argument is the dump", "disk.raw", cli::no_link(), {"disk.raw", "disk.raw"}, "disk.raw"},
+        {"dump named like its image", "disk.d64", cli::no_link(), {"disk.d64"}, "disk.d64"},
+        {"same file by another path", "disk.raw", cli::no_link(), {"disk.raw", "./disk.raw"}, "./disk.raw"},
+        {"hard link", "disk.raw", cli::hard_link("disk.d64"), {"disk.raw"}, "disk.d64"},
+        {"symbolic link", "disk.raw", cli::symbolic_link("disk.d64"), {"disk.raw"}, "disk.d64"},
     };
-    const Case cases[] = {
-        {"second argument is the dump", "disk.raw", [](const fs::path&) {}, {"disk.raw", "disk.raw"}, "disk.raw"},
-        {"dump named like its image", "disk.d64", [](const fs::path&) {}, {"disk.d64"}, "disk.d64"},
-        {"same file by another path", "disk.raw", [](const fs::path&) {}, {"disk.raw", "./disk.raw"}, "./disk.raw"},
-        {"hard link", "disk.raw", [](const fs::path& d) { fs::create_hard_link(d / "disk.raw", d / "disk.d64"); },
-         {"disk.raw"}, "disk.d64"},
-        {"symbolic link", "disk.raw", [](const fs::path& d) { fs::create_symlink("disk.raw", d / "disk.d64"); },
-         {"disk.raw"}, "disk.d64"},
-    };
-    const Bytes dump = fixture::disk_dump(ID);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fixture::TempDir dir;
-        fixture::write_file(dir.path / c.dump, dump);
-        c.link(dir.path);
-        const auto r = fixture::run(MAKED64_PATH, c.args, dir.path);
-        EXPECT_EQ(r.status, cli::EXIT_STATUS);
-        EXPECT_TRUE(cli::banner_then(r.out, TITLE, ""));
-        EXPECT_EQ(r.err, cli::format("Cannot write D64 image %s: it is the dump itself.\n", c.image));
-        EXPECT_TRUE(fixture::read_file(dir.path / c.dump) == dump) << "the dump was changed";
-    }
+    cli::check_same_file_refusals(MAKED64, cases, valid_dump(), "Cannot write D64 image %s: it is the dump itself.\n");
 }
 
 // One argument: the final path component loses everything from its last
@@ -447,12 +380,7 @@ TEST(Maked64Cli, RefusesToOverwriteTheDump)
 // is the image's name as typed.
 TEST(Maked64Cli, NamesTheImage)
 {
-    struct Case {
-        const char* dump;
-        std::vector<std::string> args;
-        const char* image;
-    };
-    const Case cases[] = {
+    const cli::NamingCase cases[] = {
         {"disk.raw", {"disk.raw"}, "disk.d64"},
         {"a.b.c", {"a.b.c"}, "a.b.d64"},
         {"disk", {"disk"}, "disk.d64"},
@@ -464,19 +392,7 @@ TEST(Maked64Cli, NamesTheImage)
         {"disk.raw", {"disk.raw", "OUT.D64"}, "OUT.D64"},
         {"disk.raw", {"disk.raw", "dir.x/out"}, "dir.x/out"},
     };
-    const Bytes dump = fixture::disk_dump(ID);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        fixture::TempDir dir;
-        fs::create_directory(dir.path / "dir.x");
-        fixture::write_file(dir.path / c.dump, dump);
-        const auto r = fixture::run(MAKED64_PATH, c.args, dir.path);
-        EXPECT_EQ(r.err, "");
-        std::vector<std::string> files = {"dir.x", c.dump, c.image};
-        std::sort(files.begin(), files.end());
-        EXPECT_EQ(fixture::listing(dir.path), files);
-        EXPECT_TRUE(fixture::read_file(dir.path / c.image) == fixture::disk_d64());
-    }
+    cli::check_naming(MAKED64, cases, valid_dump(), fixture::disk_d64());
 }
 
 // A full device fails at the sector write that first reaches it, which
@@ -487,35 +403,26 @@ TEST(Maked64Cli, ReportsAFullDeviceOnce)
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
     fixture::TempDir dir;
-    fixture::write_file(dir.path / "disk.raw", fixture::disk_dump(ID));
-    const auto r = fixture::run(MAKED64_PATH, {"disk.raw", "/dev/full"}, dir.path);
-    EXPECT_EQ(r.status, cli::EXIT_STATUS);
-    EXPECT_EQ(r.err, "Cannot write sector data.\n");
+    fixture::write_file(dir.path / "disk.raw", valid_dump());
     const std::string full = expected_progress(clean_disk());
-    const std::size_t banner_end = r.out.find("Version 0.35\n\n");
-    ASSERT_NE(banner_end, std::string::npos);
-    const std::string progress = r.out.substr(banner_end + 14);
-    EXPECT_TRUE(cli::banner_then(r.out, TITLE, progress));
-    EXPECT_LT(progress.size(), full.size());
-    EXPECT_EQ(full.compare(0, progress.size(), progress), 0) << progress;
+    const auto progress =
+        cli::progress_until_full(MAKED64, dir.path, {"disk.raw", "/dev/full"}, "Cannot write sector data.\n", full);
+    ASSERT_TRUE(progress);
+    EXPECT_LT(progress->size(), full.size());
     // It stops after a sector's entry: its number and the space of code 1.
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), ' ');
-    EXPECT_NE(progress.find("\nTrack:  1 - Sector: 0 "), std::string::npos);
+    ASSERT_FALSE(progress->empty());
+    EXPECT_EQ(progress->back(), ' ');
+    EXPECT_NE(progress->find("\nTrack:  1 - Sector: 0 "), std::string::npos);
 }
 
 TEST(Maked64Cli, ConvertsTheExampleDumpCleanly)
 {
-    const fs::path example = fs::path(EXAMPLES_DIR) / "disk.raw";
-    if (!fs::exists(example))
-        GTEST_SKIP() << "no example dump";
     fixture::TempDir dir;
-    fs::copy_file(example, dir.path / "disk.raw");
-    const auto r = fixture::run(MAKED64_PATH, {"disk.raw"}, dir.path);
-    EXPECT_EQ(r.status, cli::EXIT_STATUS);
-    EXPECT_EQ(r.err, "");
+    const auto r = cli::convert_example(MAKED64, dir.path);
+    if (!r)
+        GTEST_SKIP() << "no example dump";
     // Every sector read with code 1: a number and a space, nothing else.
-    const std::size_t first_track = r.out.find("\nTrack:  1 - Sector: ");
+    const std::size_t first_track = r->out.find("\nTrack:  1 - Sector: ");
     ASSERT_NE(first_track, std::string::npos);
     std::string expected_tracks;
     for (int t = 1; t <= TRACKS; ++t) {
@@ -523,7 +430,7 @@ TEST(Maked64Cli, ConvertsTheExampleDumpCleanly)
         for (int s = 0; s < fixture::sector_count(t); ++s)
             expected_tracks += std::to_string(s) + " ";
     }
-    EXPECT_EQ(r.out.substr(first_track), expected_tracks);
+    EXPECT_EQ(r->out.substr(first_track), expected_tracks);
     EXPECT_EQ(fixture::read_file(dir.path / "disk.d64").size(), DATA_SIZE);
 }
 

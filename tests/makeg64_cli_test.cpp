@@ -31,6 +31,7 @@ constexpr std::size_t IMAGE_SIZE = 333744;
 const std::string TITLE = "makeg64 - converts a VAK type disk dump into a standard G64 disk image.";
 const std::string USAGE = "Wrong number of arguments.\nUsage: makeg64 data [g64image]\n\n";
 const DiskId ID = {0x41, 0x42};
+const cli::Program MAKEG64 = {MAKEG64_PATH, TITLE};
 
 // What makeg64 must make of one track: its progress text and the bytes the
 // record keeps (its length is their count).
@@ -211,16 +212,9 @@ TEST(Makeg64Cli, ConvertsDumpsToTheImageTheirTracksDictate)
     for (const auto& c : CONVERSIONS) {
         SCOPED_TRACE(c.name);
         const Scenario s = c.make();
-        fixture::TempDir dir;
-        fixture::write_file(dir.path / "disk.raw", s.dump);
-        const auto r = fixture::run(MAKEG64_PATH, {"disk.raw"}, dir.path);
-        EXPECT_EQ(r.status, cli::EXIT_STATUS);
-        EXPECT_TRUE(cli::banner_then(r.out, TITLE, expected_progress(s.tracks)));
-        EXPECT_EQ(r.err, "");
-        const Bytes image = fixture::read_file(dir.path / "disk.G64");
-        const Bytes expected = expected_image(s.tracks, s.speeds);
+        const Bytes image = cli::convert(MAKEG64, s.dump, expected_progress(s.tracks), "", "disk.G64");
         EXPECT_EQ(image.size(), IMAGE_SIZE);
-        EXPECT_TRUE(image == expected) << "first difference at byte " << cli::first_difference(image, expected);
+        EXPECT_TRUE(cli::same_bytes(image, expected_image(s.tracks, s.speeds)));
     }
 }
 
@@ -255,118 +249,45 @@ TEST(Makeg64Cli, ImageBeginsWithHeaderAndFixedOffsetTable)
     }
 }
 
-// Runs that stop before converting: the banner alone on standard output,
-// one message on standard error, and no image.
-struct RefusalCase {
-    const char* name;
-    std::function<void(const fs::path&)> setup;
-    std::vector<std::string> args;
-    std::string err;
-    std::vector<std::string> files_after;
-};
-
 Bytes valid_dump()
 {
     return fixture::disk_dump(ID, 35);
 }
 
-void write_dump(const fs::path& dir)
-{
-    fixture::write_file(dir / "disk.raw", valid_dump());
-}
-
-const RefusalCase REFUSALS[] = {
-    {"no argument", write_dump, {}, USAGE, {"disk.raw"}},
-    {"three arguments", write_dump, {"disk.raw", "a", "b"}, USAGE, {"disk.raw"}},
-    {"missing dump", [](const fs::path&) {}, {"disk.raw"}, "Cannot open orka image disk.raw.\n", {}},
-    {"header of 255 bytes, magic and all",
-     [](const fs::path& d) {
-         Bytes dump = fixture::build_dump({});
-         dump.resize(255);
-         fixture::write_file(d / "disk.raw", dump);
-     },
-     {"disk.raw"},
-     "Cannot read header from orka image.\n",
-     {"disk.raw"}},
-    {"wrong magic",
-     [](const fs::path& d) {
-         Bytes dump = valid_dump();
-         dump[12] = 'X';
-         fixture::write_file(d / "disk.raw", dump);
-     },
-     {"disk.raw"},
-     "input file disk.raw isn't an orka data file!\n",
-     {"disk.raw"}},
-    {"magic in lower case",
-     [](const fs::path& d) {
-         Bytes dump = valid_dump();
-         const std::string lower = "orka-1541-raw";
-         std::copy(lower.begin(), lower.end(), dump.begin());
-         fixture::write_file(d / "disk.raw", dump);
-     },
-     {"disk.raw"},
-     "input file disk.raw isn't an orka data file!\n",
-     {"disk.raw"}},
-    {"image in a missing directory", write_dump, {"disk.raw", "missing/out"}, "Cannot open G64 image missing/out.G64.\n",
-     {"disk.raw"}},
-};
-
+// Runs that stop before converting: the banner alone on standard output,
+// one message on standard error, and no image.
 TEST(Makeg64Cli, RefusesWithOneMessageAndNoImage)
 {
-    for (const auto& c : REFUSALS) {
-        SCOPED_TRACE(c.name);
-        fixture::TempDir dir;
-        c.setup(dir.path);
-        const auto r = fixture::run(MAKEG64_PATH, c.args, dir.path);
-        EXPECT_EQ(r.status, cli::EXIT_STATUS);
-        EXPECT_TRUE(cli::banner_then(r.out, TITLE, ""));
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(fixture::listing(dir.path), c.files_after);
-    }
+    std::vector<cli::RefusalCase> cases = {
+        {"no argument", cli::writes_dump(valid_dump), {}, USAGE, {"disk.raw"}},
+        {"three arguments", cli::writes_dump(valid_dump), {"disk.raw", "a", "b"}, USAGE, {"disk.raw"}},
+        {"missing dump", cli::writes_nothing(), {"disk.raw"}, "Cannot open orka image disk.raw.\n", {}},
+        {"image in a missing directory", cli::writes_dump(valid_dump), {"disk.raw", "missing/out"},
+         "Cannot open G64 image missing/out.G64.\n", {"disk.raw"}},
+    };
+    const auto bad_header = cli::bad_header_cases(valid_dump, 12, 'X');
+    cases.insert(cases.end(), bad_header.begin(), bad_header.end());
+    cli::check_refusals(MAKEG64, cases);
 }
 
 // An image name that is the dump itself, under its own name or through a
 // link, must never be opened for writing: "wb" would empty the dump.
 TEST(Makeg64Cli, RefusesToOverwriteTheDump)
 {
-    struct Case {
-        const char* name;
-        const char* dump;
-        std::function<void(const fs::path&)> link;
-        std::vector<std::string> args;
+    const cli::SameFileCase cases[] = {
+        {"dump named like its image", "disk.G64", cli::no_link(), {"disk.G64"}, "disk.G64"},
+        {"second argument names the dump", "disk.G64", cli::no_link(), {"disk.G64", "disk.g64"}, "disk.G64"},
+        {"hard link", "disk.raw", cli::hard_link("disk.G64"), {"disk.raw"}, "disk.G64"},
+        {"symbolic link", "disk.raw", cli::symbolic_link("disk.G64"), {"disk.raw"}, "disk.G64"},
     };
-    const Case cases[] = {
-        {"dump named like its image", "disk.G64", [](const fs::path&) {}, {"disk.G64"}},
-        {"second argument names the dump", "disk.G64", [](const fs::path&) {}, {"disk.G64", "disk.g64"}},
-        {"hard link", "disk.raw", [](const fs::path& d) { fs::create_hard_link(d / "disk.raw", d / "disk.G64"); },
-         {"disk.raw"}},
-        {"symbolic link", "disk.raw", [](const fs::path& d) { fs::create_symlink("disk.raw", d / "disk.G64"); },
-         {"disk.raw"}},
-    };
-    const Bytes dump = valid_dump();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fixture::TempDir dir;
-        fixture::write_file(dir.path / c.dump, dump);
-        c.link(dir.path);
-        const auto r = fixture::run(MAKEG64_PATH, c.args, dir.path);
-        EXPECT_EQ(r.status, cli::EXIT_STATUS);
-        EXPECT_TRUE(cli::banner_then(r.out, TITLE, ""));
-        EXPECT_EQ(r.err, "Cannot write G64 image disk.G64: it is the dump itself.\n");
-        EXPECT_TRUE(fixture::read_file(dir.path / c.dump) == dump) << "the dump was changed";
-    }
+    cli::check_same_file_refusals(MAKEG64, cases, valid_dump(), "Cannot write G64 image %s: it is the dump itself.\n");
 }
 
 // The image is named from the final path component, cut at its first '.'
 // that is not its first character; a given name gets ".G64" the same way.
 TEST(Makeg64Cli, NamesTheImage)
 {
-    struct Case {
-        const char* dump;
-        std::vector<std::string> args;
-        const char* image;
-    };
-    const Case cases[] = {
+    const cli::NamingCase cases[] = {
         {"disk.dat", {"disk.dat"}, "disk.G64"},
         {"disk", {"disk"}, "disk.G64"},
         {"my.disk.dat", {"my.disk.dat"}, "my.G64"},
@@ -379,19 +300,7 @@ TEST(Makeg64Cli, NamesTheImage)
         {"disk.dat", {"disk.dat", "dir.x/out.img"}, "dir.x/out.G64"},
     };
     const Scenario s = header_only();
-    const Bytes expected = expected_image(s.tracks, s.speeds);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        fixture::TempDir dir;
-        fs::create_directory(dir.path / "dir.x");
-        fixture::write_file(dir.path / c.dump, s.dump);
-        const auto r = fixture::run(MAKEG64_PATH, c.args, dir.path);
-        EXPECT_EQ(r.err, "");
-        std::vector<std::string> files = {"dir.x", c.dump, c.image};
-        std::sort(files.begin(), files.end());
-        EXPECT_EQ(fixture::listing(dir.path), files);
-        EXPECT_TRUE(fixture::read_file(dir.path / c.image) == expected);
-    }
+    cli::check_naming(MAKEG64, cases, s.dump, expected_image(s.tracks, s.speeds));
 }
 
 // A full disk: the records do not fit the stream's buffer, so the first
@@ -404,33 +313,24 @@ TEST(Makeg64Cli, ReportsAFullDeviceOnce)
     fixture::TempDir dir;
     fixture::write_file(dir.path / "disk.raw", s.dump);
     fs::create_symlink("/dev/full", dir.path / "x.G64");
-    const auto r = fixture::run(MAKEG64_PATH, {"disk.raw", "x"}, dir.path);
-    EXPECT_EQ(r.status, cli::EXIT_STATUS);
-    EXPECT_EQ(r.err, "Cannot write track data.\n");
-    // The progress stops at the track whose record failed.
     const std::string full = expected_progress(s.tracks);
-    const std::size_t banner_end = r.out.find("Version 0.35\n\n");
-    ASSERT_NE(banner_end, std::string::npos);
-    const std::string progress = r.out.substr(banner_end + 14);
-    EXPECT_TRUE(cli::banner_then(r.out, TITLE, progress));
-    EXPECT_FALSE(progress.empty());
-    EXPECT_EQ(full.compare(0, progress.size(), progress), 0) << progress;
-    EXPECT_NE(progress.find(s.tracks[0].line), std::string::npos);
-    EXPECT_TRUE(progress.size() == full.size() || full[progress.size()] == '\n') << "stopped inside a track's text";
+    const auto progress =
+        cli::progress_until_full(MAKEG64, dir.path, {"disk.raw", "x"}, "Cannot write track data.\n", full);
+    ASSERT_TRUE(progress);
+    // The progress stops at the track whose record failed.
+    EXPECT_FALSE(progress->empty());
+    EXPECT_NE(progress->find(s.tracks[0].line), std::string::npos);
+    EXPECT_TRUE(progress->size() == full.size() || full[progress->size()] == '\n') << "stopped inside a track's text";
 }
 
 TEST(Makeg64Cli, ConvertsTheExampleDumpCleanly)
 {
-    const fs::path example = fs::path(EXAMPLES_DIR) / "disk.raw";
-    if (!fs::exists(example))
-        GTEST_SKIP() << "no example dump";
     fixture::TempDir dir;
-    fs::copy_file(example, dir.path / "disk.raw");
-    const auto r = fixture::run(MAKEG64_PATH, {"disk.raw"}, dir.path);
-    EXPECT_EQ(r.status, cli::EXIT_STATUS);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.find("Warning"), std::string::npos);
-    EXPECT_EQ(r.out.find("length:  0"), std::string::npos);
+    const auto r = cli::convert_example(MAKEG64, dir.path);
+    if (!r)
+        GTEST_SKIP() << "no example dump";
+    EXPECT_EQ(r->out.find("Warning"), std::string::npos);
+    EXPECT_EQ(r->out.find("length:  0"), std::string::npos);
     EXPECT_EQ(fixture::read_file(dir.path / "disk.G64").size(), IMAGE_SIZE);
 }
 
