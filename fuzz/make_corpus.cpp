@@ -227,5 +227,7 @@ int main(int argc, char** argv)
     sector_roundtrip(root / "sector_roundtrip");
     makeg64(root / "makeg64");
     maked64(root / "maked64");
+    // The report reads the same dumps as the converters.
+    maked64(root / "dumpinfo");
     return 0;
 }
