@@ -141,6 +141,30 @@ constexpr std::size_t count_bits(std::uint64_t x)
 // A value that no window takes: it keeps a comparison from running on past it.
 constexpr std::uint64_t WINDOW_SEPARATOR = std::uint64_t{1} << 63;
 
+// How many of the `count` windows at a and b agree before the first that
+// differs.
+std::size_t agreeing_windows(const std::uint64_t* a, const std::uint64_t* b, std::size_t count)
+{
+    std::size_t k = 0;
+#ifdef GCR_SCAN_SSE2
+    // Two windows a step once the first pair agrees, as long runs of equal
+    // windows are what a block packed with syncs gives.
+    constexpr std::size_t PER_STEP = sizeof(__m128i) / sizeof(std::uint64_t);
+    constexpr int ALL_AGREE = 0xFFFF;
+    if (count != 0 && a[0] == b[0]) {
+        for (k = 1; k + PER_STEP <= count; k += PER_STEP) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) != ALL_AGREE)
+                break;
+        }
+    }
+#endif
+    while (k < count && a[k] == b[k])
+        ++k;
+    return k;
+}
+
 // The Z array of s[0..m): z[i] is the length of the longest common prefix of
 // s and s[i..m), z[0] = m. Inside the box [l, right) that agrees with
 // s[0..right - l), s[0..right) repeats with period l, so the entry copied
@@ -152,13 +176,20 @@ void z_array(const std::uint64_t* s, std::size_t m, std::uint16_t* z)
     z[0] = static_cast<std::uint16_t>(m);
     for (std::size_t i = 1, l = 0, right = 0, in_period = 0; i < m; ++i) {
         std::size_t k = 0;
-        if (i < right) {
-            k = in_period == 0 ? m : z[in_period];
-            if (k > right - i)
-                k = right - i;
+        if (i >= right) {
+            // Outside every box most windows differ from the first at once.
+            if (s[i] != s[0]) {
+                z[i] = 0;
+                continue;
+            }
+            k = 1 + agreeing_windows(s + 1, s + i + 1, m - i - 1);
+        } else {
+            k = right - i;
+            if (in_period != 0 && z[in_period] < k)
+                k = z[in_period];
+            else
+                k += agreeing_windows(s + k, s + i + k, m - i - k);
         }
-        while (i + k < m && s[k] == s[i + k])
-            ++k;
         z[i] = static_cast<std::uint16_t>(k);
         if (i + k > right) {
             l = i;
@@ -170,6 +201,8 @@ void z_array(const std::uint64_t* s, std::size_t m, std::uint16_t* z)
             in_period = 0;
     }
 }
+
+std::size_t mark_and_count_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends);
 
 // The sync ends marked in a word. Most words of a regular track hold none
 // or one, which need no summing.
@@ -186,6 +219,15 @@ std::size_t count_ends(std::uint64_t bits)
 // the bound ends no sync. Built 64 bytes at a time from byte masks.
 void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
 {
+    mark_and_count_sync_ends(begin, size, ends);
+}
+
+namespace {
+
+// mark_sync_ends, giving the number of sync ends marked.
+std::size_t mark_and_count_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
+{
+    std::size_t marked = 0;
     std::uint64_t prev_ff = 0, prev_lead = 0;
     for (std::size_t w = 0, at = 0; at < size; ++w, at += WORD_BITS) {
         const std::size_t count = std::min(WORD_BITS, size - at);
@@ -197,10 +239,14 @@ void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* 
         if (count < WORD_BITS)
             e &= (std::uint64_t{1} << count) - 1;
         ends[w] = e;
+        marked += count_ends(e);
         prev_ff = ff;
         prev_lead = lead;
     }
+    return marked;
 }
+
+} // namespace
 
 int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end)
 {
@@ -259,20 +305,16 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     // so the cost is linear in the number of syncs, whatever the block holds.
     const std::uint8_t* const block = cursor;
     std::array<std::uint64_t, CYCLE_SCAN_WORDS> ends;
-    mark_sync_ends(block, CYCLE_SCAN_LIMIT, ends.data());
+    const std::size_t n = 1 + mark_and_count_sync_ends(block, CYCLE_SCAN_LIMIT, ends.data());
 
     // The windows are indexed by their rank among the sync ends, the block's
     // first byte being index 0; the first candidate of the first start is
     // the first sync end MIN_CYCLE_LENGTH or more bytes into the block.
     constexpr std::size_t FIRST_CANDIDATE_WORD = MIN_CYCLE_LENGTH / WORD_BITS;
     const std::uint64_t before_first_candidate = (std::uint64_t{1} << (MIN_CYCLE_LENGTH % WORD_BITS)) - 1;
-    std::size_t c = 1;
-    for (std::size_t w = 0; w < FIRST_CANDIDATE_WORD; ++w)
-        c += count_ends(ends[w]);
-    c += count_ends(ends[FIRST_CANDIDATE_WORD] & before_first_candidate);
-    std::size_t n = c + count_ends(ends[FIRST_CANDIDATE_WORD] & ~before_first_candidate);
+    std::size_t c = n - count_ends(ends[FIRST_CANDIDATE_WORD] & ~before_first_candidate);
     for (std::size_t w = FIRST_CANDIDATE_WORD + 1; w < CYCLE_SCAN_WORDS; ++w)
-        n += count_ends(ends[w]);
+        c -= count_ends(ends[w]);
 
     // Two walks over the sync ends in order, a bit of a word at a time: one
     // over the starts, one over the candidates. A walk that runs out gives
