@@ -98,44 +98,117 @@ void byte_masks(const std::uint8_t* p, std::size_t count, std::uint64_t& ff, std
 }
 
 // The SYNC_MATCH_LENGTH bytes at p as one number below 2^56, so a window
-// compares in one step: its first four bytes and its last three, taken with
-// two plain 4-byte loads on a host of either byte order.
-std::uint64_t window_at(const std::uint8_t* p)
+// compares in one step. A sync end lies at least one byte into the block,
+// so the window after it is taken with one 8-byte load that begins at the
+// byte before it and never reaches past the window's last byte.
+static_assert(SYNC_MATCH_LENGTH + 1 == sizeof(std::uint64_t), "a window and the byte before it fill one load");
+constexpr unsigned BYTE_BITS = 8;
+constexpr std::uint64_t WINDOW_MASK = ~std::uint64_t{0} >> BYTE_BITS;
+
+std::uint64_t window_after_byte(const std::uint8_t* p)
 {
-    static_assert(SYNC_MATCH_LENGTH == 7, "a window is two overlapping 4-byte loads");
-    std::uint32_t first = 0, last = 0;
-    std::memcpy(&first, p, sizeof first);
-    std::memcpy(&last, p + SYNC_MATCH_LENGTH - sizeof last, sizeof last);
-    constexpr unsigned SHARED_BYTE_BITS = 8; // the byte both loads hold
-    const std::uint32_t tail = std::endian::native == std::endian::little
-                                   ? last >> SHARED_BYTE_BITS
-                                   : last & (~std::uint32_t{0} >> SHARED_BYTE_BITS);
-    return std::uint64_t{first} | std::uint64_t{tail} << 32;
+    std::uint64_t v = 0;
+    std::memcpy(&v, p - 1, sizeof v);
+    return std::endian::native == std::endian::little ? v >> BYTE_BITS : v & WINDOW_MASK;
+}
+
+// The same number for the window at the block's first byte, which has no
+// byte before it.
+std::uint64_t window_at_start(const std::uint8_t* p)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < SYNC_MATCH_LENGTH; ++i) {
+        const unsigned shift =
+            BYTE_BITS * static_cast<unsigned>(std::endian::native == std::endian::little ? i : SYNC_MATCH_LENGTH - 1 - i);
+        v |= std::uint64_t{p[i]} << shift;
+    }
+    return v;
+}
+
+// Set bits of a word, summed in pairs, nibbles and bytes: the build targets
+// hosts without a population-count instruction.
+constexpr std::size_t count_bits(std::uint64_t x)
+{
+    constexpr std::uint64_t PAIRS = 0x5555555555555555, NIBBLES = 0x3333333333333333;
+    constexpr std::uint64_t BYTES = 0x0F0F0F0F0F0F0F0F, BYTE_SUM = 0x0101010101010101;
+    constexpr unsigned TOP_BYTE_SHIFT = 56;
+    x -= (x >> 1) & PAIRS;
+    x = (x & NIBBLES) + ((x >> 2) & NIBBLES);
+    x = (x + (x >> 4)) & BYTES;
+    return static_cast<std::size_t>((x * BYTE_SUM) >> TOP_BYTE_SHIFT);
 }
 
 // A value that no window takes: it keeps a comparison from running on past it.
 constexpr std::uint64_t WINDOW_SEPARATOR = std::uint64_t{1} << 63;
 
+// How many of the `count` windows at a and b agree before the first that
+// differs.
+std::size_t agreeing_windows(const std::uint64_t* a, const std::uint64_t* b, std::size_t count)
+{
+    std::size_t k = 0;
+#ifdef GCR_SCAN_SSE2
+    // Two windows a step once the first pair agrees, as long runs of equal
+    // windows are what a block packed with syncs gives.
+    constexpr std::size_t PER_STEP = sizeof(__m128i) / sizeof(std::uint64_t);
+    constexpr int ALL_AGREE = 0xFFFF;
+    if (count != 0 && a[0] == b[0]) {
+        for (k = 1; k + PER_STEP <= count; k += PER_STEP) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) != ALL_AGREE)
+                break;
+        }
+    }
+#endif
+    while (k < count && a[k] == b[k])
+        ++k;
+    return k;
+}
+
 // The Z array of s[0..m): z[i] is the length of the longest common prefix of
-// s and s[i..m), z[0] = m.
+// s and s[i..m), z[0] = m. Inside the box [l, right) that agrees with
+// s[0..right - l), s[0..right) repeats with period l, so the entry copied
+// for i is the one at i mod l, which was settled before the box began: a
+// block whose windows repeat with a short period then never waits for the
+// entry it has just stored.
 void z_array(const std::uint64_t* s, std::size_t m, std::uint16_t* z)
 {
     z[0] = static_cast<std::uint16_t>(m);
-    for (std::size_t i = 1, l = 0, right = 0; i < m; ++i) {
+    for (std::size_t i = 1, l = 0, right = 0, in_period = 0; i < m; ++i) {
         std::size_t k = 0;
-        if (i < right) {
-            k = z[i - l];
-            if (k > right - i)
-                k = right - i;
+        if (i >= right) {
+            // Outside every box most windows differ from the first at once.
+            if (s[i] != s[0]) {
+                z[i] = 0;
+                continue;
+            }
+            k = 1 + agreeing_windows(s + 1, s + i + 1, m - i - 1);
+        } else {
+            k = right - i;
+            if (in_period != 0 && z[in_period] < k)
+                k = z[in_period];
+            else
+                k += agreeing_windows(s + k, s + i + k, m - i - k);
         }
-        while (i + k < m && s[k] == s[i + k])
-            ++k;
         z[i] = static_cast<std::uint16_t>(k);
         if (i + k > right) {
             l = i;
             right = i + k;
+            in_period = 0;
         }
+        // i + 1 - l, reduced modulo l.
+        if (++in_period == l)
+            in_period = 0;
     }
+}
+
+std::size_t mark_and_count_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends);
+
+// The sync ends marked in a word. Most words of a regular track hold none
+// or one, which need no summing.
+std::size_t count_ends(std::uint64_t bits)
+{
+    return (bits & (bits - 1)) != 0 ? count_bits(bits) : std::size_t{bits != 0};
 }
 
 } // namespace
@@ -146,6 +219,15 @@ void z_array(const std::uint64_t* s, std::size_t m, std::uint16_t* z)
 // the bound ends no sync. Built 64 bytes at a time from byte masks.
 void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
 {
+    mark_and_count_sync_ends(begin, size, ends);
+}
+
+namespace {
+
+// mark_sync_ends, giving the number of sync ends marked.
+std::size_t mark_and_count_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
+{
+    std::size_t marked = 0;
     std::uint64_t prev_ff = 0, prev_lead = 0;
     for (std::size_t w = 0, at = 0; at < size; ++w, at += WORD_BITS) {
         const std::size_t count = std::min(WORD_BITS, size - at);
@@ -157,10 +239,14 @@ void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* 
         if (count < WORD_BITS)
             e &= (std::uint64_t{1} << count) - 1;
         ends[w] = e;
+        marked += count_ends(e);
         prev_ff = ff;
         prev_lead = lead;
     }
+    return marked;
 }
+
+} // namespace
 
 int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end)
 {
@@ -219,38 +305,67 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     // so the cost is linear in the number of syncs, whatever the block holds.
     const std::uint8_t* const block = cursor;
     std::array<std::uint64_t, CYCLE_SCAN_WORDS> ends;
-    mark_sync_ends(block, CYCLE_SCAN_LIMIT, ends.data());
+    const std::size_t n = 1 + mark_and_count_sync_ends(block, CYCLE_SCAN_LIMIT, ends.data());
 
-    // The positions in order, and their windows stored from the top of the
-    // array down, so that they read in reverse order from r on.
-    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> pos;
-    std::array<std::uint64_t, MAX_CYCLE_WINDOWS> reversed;
-    std::uint64_t* top = reversed.data() + MAX_CYCLE_WINDOWS;
-    std::size_t n = 0;
-    pos[n++] = 0;
-    *--top = window_at(block);
-    for (std::size_t w = 0; w < CYCLE_SCAN_WORDS; ++w) {
-        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
-            const std::size_t e = w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
-            pos[n++] = static_cast<std::uint16_t>(e);
-            *--top = window_at(block + e);
+    // The windows are indexed by their rank among the sync ends, the block's
+    // first byte being index 0; the first candidate of the first start is
+    // the first sync end MIN_CYCLE_LENGTH or more bytes into the block.
+    constexpr std::size_t FIRST_CANDIDATE_WORD = MIN_CYCLE_LENGTH / WORD_BITS;
+    const std::uint64_t before_first_candidate = (std::uint64_t{1} << (MIN_CYCLE_LENGTH % WORD_BITS)) - 1;
+    std::size_t c = n - count_ends(ends[FIRST_CANDIDATE_WORD] & ~before_first_candidate);
+    for (std::size_t w = FIRST_CANDIDATE_WORD + 1; w < CYCLE_SCAN_WORDS; ++w)
+        c -= count_ends(ends[w]);
+
+    // Two walks over the sync ends in order, a bit of a word at a time: one
+    // over the starts, one over the candidates. A walk that runs out gives
+    // NO_SYNC_END, which lies beyond every position.
+    constexpr std::size_t NO_SYNC_END = CYCLE_SCAN_WORDS * WORD_BITS;
+    std::size_t start_word = 0, candidate_word = FIRST_CANDIDATE_WORD;
+    std::uint64_t start_bits = ends[0], candidate_bits = ends[FIRST_CANDIDATE_WORD] & ~before_first_candidate;
+    auto next_end = [&ends](std::size_t& w, std::uint64_t& bits) {
+        while (bits == 0) {
+            if (++w >= CYCLE_SCAN_WORDS)
+                return NO_SYNC_END;
+            bits = ends[w];
         }
-    }
-    const std::uint64_t* const r = top;
+        const std::size_t e = w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        return e;
+    };
+    // Drops the next `count` sync ends of a walk, whole words at a time
+    // first; as many must remain, and one more after them.
+    auto skip_ends = [&ends](std::size_t& w, std::uint64_t& bits, std::size_t count) {
+        for (;;) {
+            const std::size_t in_word = count_ends(bits);
+            if (in_word > count)
+                break;
+            count -= in_word;
+            bits = ends[++w];
+        }
+        for (; count != 0; --count)
+            bits &= bits - 1;
+    };
+    std::size_t candidate = next_end(candidate_word, candidate_bits);
 
     // The starts, each with the index difference to its first candidate
     // (the first sync ending MIN_CYCLE_LENGTH or more bytes after it); a
     // start without a candidate ends the list, as every later one has none.
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> pos;
     std::array<std::uint16_t, MAX_CYCLE_WINDOWS> first_difference;
     std::size_t starts = 0;
     std::size_t least_difference = n;
-    for (std::size_t s = 0, c = 1; s < n && pos[s] + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; ++s) {
-        while (c < n && pos[c] < pos[s] + MIN_CYCLE_LENGTH)
+    std::size_t e = 0;
+    for (; e + CYCLE_MIN_OFFSET < CYCLE_SCAN_LIMIT; e = next_end(start_word, start_bits)) {
+        while (candidate < e + MIN_CYCLE_LENGTH) {
+            candidate = next_end(candidate_word, candidate_bits);
             ++c;
-        if (c == n)
+        }
+        if (candidate == NO_SYNC_END)
             break;
-        first_difference[starts++] = static_cast<std::uint16_t>(c - s);
-        least_difference = std::min(least_difference, c - s);
+        pos[starts] = static_cast<std::uint16_t>(e);
+        first_difference[starts] = static_cast<std::uint16_t>(c - starts);
+        least_difference = std::min(least_difference, c - starts);
+        ++starts;
     }
     if (starts == 0) {
         cycle_end = block;
@@ -261,50 +376,89 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
     // with R. A difference d holds for every start s whose last candidate
     // index n - 1 - s lies in [d, d + z[d]). Only differences from
     // least_difference on matter, and none of them agrees over more than the
-    // last n - least_difference windows; when that part is short, the Z
-    // array is taken over it alone, a separator and the part of R those
-    // differences read, laid out in place just below them.
-    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> z;
+    // last tail = n - least_difference windows; when that part is shorter
+    // than the rest, the Z array is taken over it alone, a separator and the
+    // first tail windows, which are all those differences read. Its entry
+    // for difference d is then z[d - shift]. The windows go straight to
+    // their places, and those in between are never read.
     const std::size_t tail = n - least_difference;
-    if (least_difference > tail) {
-        const std::size_t at = least_difference - tail - 1;
-        std::memmove(top + at, r, tail * sizeof *r);
-        top[at + tail] = WINDOW_SEPARATOR;
-        z_array(top + at, 2 * tail + 1, z.data() + at);
-    } else {
-        z_array(r, n, z.data());
+    const bool split = least_difference > tail;
+    const std::size_t head = split ? tail : n;
+    const std::size_t shift = split ? least_difference - tail - 1 : 0;
+    // Window i < head lies at r[n - 1 - i - shift], window i >= n - tail at
+    // r[n - 1 - i]; at[] holds the position each came from.
+    std::array<std::uint64_t, MAX_CYCLE_WINDOWS> r;
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> at;
+    auto put = [&r, &at, block](std::size_t k, std::size_t e) {
+        r[k] = window_after_byte(block + e);
+        at[k] = static_cast<std::uint16_t>(e);
+    };
+    r[n - 1 - shift] = window_at_start(block);
+    at[n - 1 - shift] = 0;
+    for (std::size_t i = 1; i < starts; ++i)
+        put(n - 1 - i - shift, pos[i]);
+    // The start walk has given index starts, at e, last.
+    std::size_t next = starts + 1;
+    if (starts < head) {
+        put(n - 1 - starts - shift, e);
+        for (std::size_t i = starts + 1; i < head; ++i)
+            put(n - 1 - i - shift, next_end(start_word, start_bits));
+        next = head;
     }
+    std::size_t m = n;
+    if (split) {
+        skip_ends(start_word, start_bits, least_difference - next);
+        for (std::size_t i = least_difference; i < n; ++i)
+            put(n - 1 - i, next_end(start_word, start_bits));
+        r[tail] = WINDOW_SEPARATOR;
+        m = 2 * tail + 1;
+    }
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> z;
+    z_array(r.data(), m, z.data());
+    auto agreement = [&z, shift](std::size_t d) { return std::size_t{z[d - shift]}; };
 
-    // cover[h] is the largest difference d <= h, of those that some start
-    // may take, whose run covers h (0 for none): a stack of such
-    // differences, the expired ones dropped from its top.
-    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> cover;
-    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> open;
-    std::size_t depth = 0;
+    // Over the last candidate indices h in increasing order, a stack of the
+    // differences d <= h whose run [d, d + z[d]) covers h, the expired ones
+    // dropped from its top: its top is the largest. A start s, whose last
+    // candidate index is h = n - 1 - s, holds when some difference of its
+    // range [first_difference[s], h] covers h, that is when the top is in
+    // that range. The starts come in decreasing order, so the last that
+    // holds is the earliest.
+    // The top is held apart, with the end of its run (0 for none).
+    std::array<std::uint16_t, MAX_CYCLE_WINDOWS> open, open_end;
+    std::size_t depth = 0, top = 0, top_end = 0;
+    std::size_t winner = starts;
     for (std::size_t h = least_difference; h < n; ++h) {
-        if (z[h] != 0)
-            open[depth++] = static_cast<std::uint16_t>(h);
-        while (depth != 0 && open[depth - 1] + std::size_t{z[open[depth - 1]]} <= h)
+        if (const std::size_t run = agreement(h); run != 0) {
+            open[depth] = static_cast<std::uint16_t>(top);
+            open_end[depth++] = static_cast<std::uint16_t>(top_end);
+            top = h;
+            top_end = h + run;
+        }
+        while (top_end <= h && depth != 0) {
             --depth;
-        cover[h] = depth != 0 ? open[depth - 1] : 0;
+            top = open[depth];
+            top_end = open_end[depth];
+        }
+        const std::size_t s = n - 1 - h;
+        if (s < starts && top_end > h && top >= first_difference[s])
+            winner = s;
+    }
+    if (winner == starts) {
+        cycle_end = block;
+        return 0;
     }
 
-    // A start s holds when some difference of its candidate range [lo, hi]
-    // covers hi; the largest covering one is cover[hi], so one look-up tells,
-    // and only the winning start searches for its smallest.
-    for (std::size_t s = 0; s < starts; ++s) {
-        const std::size_t lo = first_difference[s], hi = n - 1 - s;
-        if (hi < least_difference || cover[hi] < lo)
-            continue;
-        std::size_t d = lo;
-        while (d + z[d] <= hi)
-            ++d;
-        cursor = block + pos[s];
-        cycle_end = block + pos[s + d];
-        return static_cast<int>(pos[s + d] - pos[s]);
-    }
-    cycle_end = block;
-    return 0;
+    // The winning start takes its smallest difference that covers its last
+    // candidate index; the cycle ends at the sync end of index s + d.
+    const std::size_t s = winner, hi = n - 1 - s;
+    std::size_t d = first_difference[s];
+    while (d + agreement(d) <= hi)
+        ++d;
+    const std::size_t end = at[n - 1 - (s + d)];
+    cursor = block + pos[s];
+    cycle_end = block + end;
+    return static_cast<int>(end - pos[s]);
 }
 
 const std::uint8_t* locate_longest_gap(const std::uint8_t* buffer, unsigned length)

@@ -189,6 +189,48 @@ TEST(CycleOracle, DenseOddRevolutionWhoseLastWindowDiffers)
         {"odd revolution of 7001 bytes, last window changed", repeated({0x57, 0xFF}, 7001), 1200, {{8183, 0x51}}});
 }
 
+// Windows that repeat in runs: each sync unit is a lead byte, one 0xFF and
+// a data byte, and the data bytes follow a short pattern of runs, so the
+// windows come in runs of equal ones, or repeat with a period of several
+// syncs. Blocks with and without a revolution, with one byte changed at
+// various places of the start range, the middle and the candidate range.
+// The blocks begin with gap bytes so that the reference stays quick.
+TEST(CycleOracle, WindowsRepeatingInRunsWithADisagreementAtVariousPlaces)
+{
+    struct Runs {
+        const char* name;
+        std::vector<std::pair<std::uint8_t, std::size_t>> runs; // data byte, units
+    };
+    const std::vector<Runs> shapes = {
+        {"one window throughout", {{0x52, 1}}},
+        {"period of two syncs", {{0x52, 1}, {0x4A, 1}}},
+        {"period of three syncs", {{0x52, 1}, {0x4A, 1}, {0x29, 1}}},
+        {"runs of 5 and 1", {{0x52, 5}, {0x4A, 1}}},
+        {"runs of 9, 4 and 2", {{0x52, 9}, {0x4A, 4}, {0x29, 2}}},
+        {"runs of 40 and 3", {{0x52, 40}, {0x4A, 3}}},
+    };
+    constexpr std::size_t GAP = 1200;
+    const std::vector<std::size_t> revolutions = {0, 6500, 7003};
+    const std::vector<std::size_t> change_at = {0, GAP + 300, 4000, 6100, 7400, 8100, 8183};
+    for (const auto& shape : shapes) {
+        Bytes pattern;
+        for (const auto& [data, units] : shape.runs)
+            for (std::size_t u = 0; u < units; ++u)
+                pattern.insert(pattern.end(), {0x57, SYNC_BYTE, data});
+        for (const std::size_t revolution : revolutions) {
+            const Bytes rev = repeated(pattern, revolution == 0 ? TRACK_BLOCK_SIZE : revolution);
+            for (const std::size_t at : change_at) {
+                TrackBlock block = block_with_changes(rev, 0);
+                std::fill_n(block.begin(), GAP, GAP_BYTE);
+                if (at != 0)
+                    block[at] = 0x4B;
+                expect_same(block, std::string(shape.name) + ", revolution " + std::to_string(revolution) +
+                                       ", changed at " + std::to_string(at));
+            }
+        }
+    }
+}
+
 TEST(CycleOracle, BlocksWithoutARevolution)
 {
     const std::vector<std::pair<const char*, Bytes>> cases = {
