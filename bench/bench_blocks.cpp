@@ -9,7 +9,6 @@ namespace bench {
 namespace {
 
 constexpr int HALF_TRACK_BLOCKS = 84;
-constexpr int DIRECTORY_TRACK = 18;
 
 Bytes repeated(const Bytes& pattern)
 {

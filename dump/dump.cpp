@@ -25,6 +25,11 @@ DumpHeaderStatus read_dump_header(std::FILE* dump, DumpHeader& header)
     return DumpHeaderStatus::ok;
 }
 
+void seek_first_block(std::FILE* dump)
+{
+    std::fseek(dump, block_offset(0), SEEK_SET);
+}
+
 void seek_track18_block(std::FILE* dump, const DumpHeader& header)
 {
     const long block =

@@ -37,6 +37,10 @@ struct TrackWalk {
 // the first block.
 DumpHeaderStatus read_dump_header(std::FILE* dump, DumpHeader& header);
 
+// Places the stream at the first block, where a walk over the tracks starts
+// with a fresh TrackWalk. The seek's outcome shows in the read that follows.
+void seek_first_block(std::FILE* dump);
+
 // Places the stream at the block of track 18: block 17 when header byte 50
 // (the half-track number of pair 17) is 36, a dump of whole tracks; block 34,
 // the place of half track 36 in a dump of every half track, otherwise. The

@@ -10,14 +10,8 @@
 namespace dumpinfo {
 namespace {
 
-// Where a header block keeps its fields once decoded: marker, checksum,
-// sector, track, ID byte 1, ID byte 0.
-constexpr std::size_t HEADER_MARK = 0, HEADER_CHECKSUM = 1, HEADER_SECTOR = 2, HEADER_TRACK = 3, HEADER_ID1 = 4,
-                      HEADER_ID0 = 5;
-
 // The directory's first sector holds the disk name at this offset of its
 // data, padded with shifted spaces.
-constexpr int DIRECTORY_TRACK = 18;
 constexpr std::size_t DISK_NAME_OFFSET = 0x90;
 constexpr std::uint8_t NAME_PADDING = 0xA0;
 // Shifted letters, which a directory shows as capitals.
@@ -29,16 +23,15 @@ constexpr int TRACK_VALUES = 256;
 
 void note_header(const std::uint8_t* gcr, Census& census)
 {
-    std::array<std::uint8_t, HEADER_BLOCK_SIZE> h{};
-    gcr_decode_group(gcr, h.data());
-    gcr_decode_group(gcr + GROUP_GCR_SIZE, h.data() + GROUP_DATA_SIZE);
+    HeaderBlock h{};
+    decode_header_block(gcr, h);
     if (h[HEADER_MARK] != HEADER_BLOCK_MARKER || census.headers >= static_cast<int>(census.header.size()))
         return;
     HeaderSeen& seen = census.header[static_cast<std::size_t>(census.headers++)];
     seen.track = h[HEADER_TRACK];
     seen.sector = h[HEADER_SECTOR];
     seen.id = {h[HEADER_ID0], h[HEADER_ID1]};
-    seen.sound = (h[HEADER_CHECKSUM] ^ h[HEADER_SECTOR] ^ h[HEADER_TRACK] ^ h[HEADER_ID1] ^ h[HEADER_ID0]) == 0;
+    seen.sound = header_block_sound(h);
 }
 
 void clear(Census& census)
@@ -80,11 +73,6 @@ struct IdTally {
 };
 
 using Work = AnalysisWork;
-
-void seek_first_block(std::FILE* dump)
-{
-    std::fseek(dump, static_cast<long>(DUMP_HEADER_SIZE), SEEK_SET);
-}
 
 // The block the walk has just read: the walk's cursor has passed its pair.
 int block_just_read(const TrackWalk& walk)

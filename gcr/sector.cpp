@@ -12,12 +12,8 @@ constexpr std::uint8_t BLANK_FIRST_DATA_BYTE = 0x4B;
 constexpr std::uint8_t BLANK_FILL = 0x01;
 constexpr std::uint8_t BLANK_CHECKSUM = 0x4A;
 
-// Header block byte positions.
-constexpr std::size_t HDR_MARK = 0, HDR_CHECKSUM = 1, HDR_SECTOR = 2, HDR_TRACK = 3, HDR_ID1 = 4, HDR_ID0 = 5;
 // Data block byte positions.
 constexpr std::size_t DATA_MARK = 0, DATA_FIRST = 1, DATA_CHECKSUM = 257;
-
-constexpr int DIRECTORY_TRACK = 18;
 
 // A usable cycle holds at least two 0xFF bytes: counted over both copies of
 // the work buffer, that is three.
@@ -32,12 +28,6 @@ constexpr SectorBuffer make_blank_data_block()
     b[DATA_FIRST] = BLANK_FIRST_DATA_BYTE;
     b[DATA_CHECKSUM] = BLANK_CHECKSUM;
     return b;
-}
-
-void decode_header(const std::uint8_t* gcr, std::array<std::uint8_t, HEADER_BLOCK_SIZE>& header)
-{
-    gcr_decode_group(gcr, header.data());
-    gcr_decode_group(gcr + GROUP_GCR_SIZE, header.data() + GROUP_DATA_SIZE);
 }
 
 std::uint8_t xor_of(const std::uint8_t* first, const std::uint8_t* last)
@@ -133,6 +123,17 @@ bool match_names_sector(const HeaderMatch& m, const std::uint8_t* g)
 
 const SectorBuffer blank_data_block = make_blank_data_block();
 
+void decode_header_block(const std::uint8_t* gcr, HeaderBlock& header)
+{
+    gcr_decode_group(gcr, header.data());
+    gcr_decode_group(gcr + GROUP_GCR_SIZE, header.data() + GROUP_DATA_SIZE);
+}
+
+bool header_block_sound(const HeaderBlock& header)
+{
+    return xor_of(&header[HEADER_CHECKSUM], &header[HEADER_ID0] + 1) == 0;
+}
+
 const char* sector_error_name(SectorErrorCode code)
 {
     switch (code) {
@@ -152,16 +153,17 @@ int read_disk_id(const TrackBlock& block, DiskId& disk_id)
 {
     const std::uint8_t* cursor = block.data();
     const std::uint8_t* const end = block.data() + block.size();
-    std::array<std::uint8_t, HEADER_BLOCK_SIZE> header{};
+    HeaderBlock header{};
     while (seek_sync(cursor, end)) {
         // A header cut off by the end of the block cannot be read, and no
         // later one can follow it.
         if (end - cursor < static_cast<std::ptrdiff_t>(HEADER_GCR_SIZE))
             return 0;
-        decode_header(cursor, header);
-        if (header[HDR_MARK] == HEADER_BLOCK_MARKER && header[HDR_SECTOR] == 0 && header[HDR_TRACK] == DIRECTORY_TRACK) {
-            disk_id[0] = header[HDR_ID0];
-            disk_id[1] = header[HDR_ID1];
+        decode_header_block(cursor, header);
+        if (header[HEADER_MARK] == HEADER_BLOCK_MARKER && header[HEADER_SECTOR] == 0 &&
+            header[HEADER_TRACK] == DIRECTORY_TRACK) {
+            disk_id[0] = header[HEADER_ID0];
+            disk_id[1] = header[HEADER_ID1];
             return 1;
         }
     }
@@ -215,7 +217,7 @@ SectorErrorCode decode_sector(const std::uint8_t* cycle_start, const std::uint8_
     // block and names the wanted track and sector. After each candidate the
     // search goes on one byte past the sync, where the next sync found is
     // the first one ending two or more bytes further on.
-    std::array<std::uint8_t, HEADER_BLOCK_SIZE> header{};
+    HeaderBlock header{};
     const HeaderMatch match = header_match(track, sector);
     const std::uint8_t* cursor = begin;
     for (;;) {
@@ -229,21 +231,21 @@ SectorErrorCode decode_sector(const std::uint8_t* cycle_start, const std::uint8_
             ++cursor;
             continue;
         }
-        decode_header(cursor, header);
+        decode_header_block(cursor, header);
         ++cursor;
-        if (header[HDR_MARK] == DATA_BLOCK_MARKER)
+        if (header[HEADER_MARK] == DATA_BLOCK_MARKER)
             continue;
-        if (header[HDR_SECTOR] != sector || header[HDR_TRACK] != track)
+        if (header[HEADER_SECTOR] != sector || header[HEADER_TRACK] != track)
             continue;
         break;
     }
 
     SectorErrorCode code = SectorErrorCode::sector_ok;
-    if (header[HDR_MARK] != HEADER_BLOCK_MARKER)
+    if (header[HEADER_MARK] != HEADER_BLOCK_MARKER)
         code = SectorErrorCode::header_not_found;
-    else if (xor_of(&header[HDR_CHECKSUM], &header[HDR_ID0] + 1) != 0)
+    else if (!header_block_sound(header))
         code = SectorErrorCode::header_checksum_error;
-    else if (header[HDR_ID0] != disk_id[0] || header[HDR_ID1] != disk_id[1])
+    else if (header[HEADER_ID0] != disk_id[0] || header[HEADER_ID1] != disk_id[1])
         code = SectorErrorCode::id_mismatch;
 
     if (!seek_sync(cursor, end))

@@ -20,6 +20,8 @@ inline constexpr std::uint8_t DATA_BLOCK_MARKER = 0x07;
 
 // Header block: marker, checksum, sector, track, ID byte 1, ID byte 0, 0x0F, 0x0F.
 inline constexpr std::size_t HEADER_BLOCK_SIZE = 8;
+inline constexpr std::size_t HEADER_MARK = 0, HEADER_CHECKSUM = 1, HEADER_SECTOR = 2, HEADER_TRACK = 3,
+                             HEADER_ID1 = 4, HEADER_ID0 = 5;
 inline constexpr std::size_t HEADER_GCR_SIZE = 10;
 inline constexpr std::uint8_t HEADER_FILL = 0x0F;
 // Data block: marker, 256 data bytes, checksum, two trailing bytes.
@@ -38,12 +40,16 @@ inline constexpr std::size_t SECTOR_IMAGE_SIZE = SECTOR_SYNC_LENGTH + HEADER_GCR
 inline constexpr int MAX_SYNC_GAP = 820;
 // decode_sector knows the sector layout of tracks up to this one.
 inline constexpr int HIGHEST_DECODED_TRACK = 40;
+// The directory track, whose sector 0 header carries the disk ID that
+// read_disk_id looks for.
+inline constexpr int DIRECTORY_TRACK = 18;
 
 // The disk's two ID bytes: [0] is the one a header block holds at its byte 5,
 // [1] the one at its byte 4.
 using DiskId = std::array<std::uint8_t, 2>;
 
 using SectorBuffer = std::array<std::uint8_t, SECTOR_BUFFER_SIZE>;
+using HeaderBlock = std::array<std::uint8_t, HEADER_BLOCK_SIZE>;
 
 // Outcome of decode_sector; 1 to 11 are the error bytes of a D64 image.
 enum class SectorErrorCode : int {
@@ -63,6 +69,13 @@ const char* sector_error_name(SectorErrorCode code);
 // What decode_sector leaves in the sector buffer where decoding does not
 // reach: marker 0x07, 0x4B, 255 bytes 0x01, checksum 0x4A, 0x01, 0x01.
 extern const SectorBuffer blank_data_block;
+
+// Decodes the HEADER_GCR_SIZE bytes at `gcr` (two groups) into `header`; an
+// invalid code shows as a 0xFF byte. Reads nothing beyond those bytes.
+void decode_header_block(const std::uint8_t* gcr, HeaderBlock& header);
+
+// True when the checksum of `header` agrees with its sector, track and ID.
+bool header_block_sound(const HeaderBlock& header);
 
 // Scans `block` once from its first byte for the first header block of
 // track 18 sector 0 (checksum not tested); on success stores its ID in

@@ -111,7 +111,7 @@ void run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         return;
     }
     std::fprintf(out, "ID: %2x %2x\n", id[0], id[1]);
-    std::fseek(files.dump, static_cast<long>(DUMP_HEADER_SIZE), SEEK_SET);
+    seek_first_block(files.dump);
 
     if (!write_sectors(files, header, block, id, out, err)) {
         close_after_failure(files);
