@@ -1,7 +1,6 @@
 #include "gcr/sector.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "gcr/codec.hpp"
@@ -60,22 +59,6 @@ bool report_long_stretch(std::size_t distance, std::FILE* messages)
     if (messages != nullptr)
         std::fprintf(messages, "no sync for %d\n", static_cast<int>(distance));
     return true;
-}
-
-// The first marked sync end at offset `from` or later, or `size` when none.
-std::size_t next_sync_end(const std::uint64_t* ends, std::size_t size, std::size_t from)
-{
-    const std::size_t words = sync_end_words(size);
-    std::size_t w = from / SYNC_END_WORD_BITS;
-    if (w >= words)
-        return size;
-    std::uint64_t bits = ends[w] & (~std::uint64_t{0} << (from % SYNC_END_WORD_BITS));
-    while (bits == 0) {
-        if (++w == words)
-            return size;
-        bits = ends[w];
-    }
-    return w * SYNC_END_WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 // The GCR bits that decide, without decoding, whether the block behind a
@@ -202,15 +185,12 @@ SectorErrorCode decode_sector(const std::uint8_t* cycle_start, const std::uint8_
     // one the drive could read. The stretches run from the buffer's start to
     // the first sync's end, from end to end, and from the last to the bound.
     std::size_t mark = 0;
-    for (std::size_t w = 0; w < sync_end_words(size); ++w) {
-        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
-            const std::size_t at = w * SYNC_END_WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
-            if (report_long_stretch(at - mark, messages))
-                return SectorErrorCode::no_sync;
-            mark = at;
-        }
-    }
-    if (report_long_stretch(size - mark, messages))
+    const bool readable = for_each_sync_end(ends.data(), size, [&](std::size_t at) {
+        const bool long_stretch = report_long_stretch(at - mark, messages);
+        mark = at;
+        return !long_stretch;
+    });
+    if (!readable || report_long_stretch(size - mark, messages))
         return SectorErrorCode::no_sync;
 
     // The header block: the first block behind a sync that is not a data

@@ -49,8 +49,7 @@ const std::uint8_t* alignment_point(const std::uint8_t* buffer, unsigned length,
 }
 
 constexpr std::size_t WORD_BITS = SYNC_END_WORD_BITS;
-constexpr std::size_t words_for(std::size_t bytes) { return sync_end_words(bytes); }
-constexpr std::size_t CYCLE_SCAN_WORDS = words_for(CYCLE_SCAN_LIMIT);
+constexpr std::size_t CYCLE_SCAN_WORDS = sync_end_words(CYCLE_SCAN_LIMIT);
 
 // Sync ends lie at least two bytes apart and at least two bytes into the
 // block, so the measurement meets at most this many windows, the block's
@@ -202,8 +201,6 @@ void z_array(const std::uint64_t* s, std::size_t m, std::uint16_t* z)
     }
 }
 
-std::size_t mark_and_count_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends);
-
 // The sync ends marked in a word. Most words of a regular track hold none
 // or one, which need no summing.
 std::size_t count_ends(std::uint64_t bits)
@@ -211,20 +208,11 @@ std::size_t count_ends(std::uint64_t bits)
     return (bits & (bits - 1)) != 0 ? count_bits(bits) : std::size_t{bits != 0};
 }
 
-} // namespace
-
 // Position e is the end of a sync exactly when byte e is not 0xFF, byte
 // e - 1 is 0xFF and byte e - 2 has both low bits set (which 0xFF has): the
 // run before e then has a lead byte inside the range. A run that reaches
-// the bound ends no sync. Built 64 bytes at a time from byte masks.
-void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
-{
-    mark_and_count_sync_ends(begin, size, ends);
-}
-
-namespace {
-
-// mark_sync_ends, giving the number of sync ends marked.
+// the bound ends no sync. Built 64 bytes at a time from byte masks; gives
+// the number of sync ends marked.
 std::size_t mark_and_count_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
 {
     std::size_t marked = 0;
@@ -247,6 +235,27 @@ std::size_t mark_and_count_sync_ends(const std::uint8_t* begin, std::size_t size
 }
 
 } // namespace
+
+
+void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends)
+{
+    mark_and_count_sync_ends(begin, size, ends);
+}
+
+std::size_t next_sync_end(const std::uint64_t* ends, std::size_t size, std::size_t from)
+{
+    const std::size_t words = sync_end_words(size);
+    std::size_t w = from / WORD_BITS;
+    if (w >= words)
+        return size;
+    std::uint64_t bits = ends[w] & (~std::uint64_t{0} << (from % WORD_BITS));
+    while (bits == 0) {
+        if (++w == words)
+            return size;
+        bits = ends[w];
+    }
+    return w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
+}
 
 int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end)
 {
@@ -466,21 +475,19 @@ const std::uint8_t* locate_longest_gap(const std::uint8_t* buffer, unsigned leng
     // The syncs that a walk from the buffer's start meets, all marked in one
     // pass, then visited in order.
     const std::size_t size = 2 * std::size_t{length} - ALIGN_SCAN_MARGIN;
-    std::array<std::uint64_t, words_for(CYCLE_SCRATCH_SIZE)> ends;
+    std::array<std::uint64_t, sync_end_words(CYCLE_SCRATCH_SIZE)> ends;
     mark_sync_ends(buffer, size, ends.data());
     bool seen = false;
     std::size_t prev = 0, best = 0, at = 0;
-    for (std::size_t w = 0; w < words_for(size); ++w) {
-        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
-            const std::size_t cur = w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
-            if (seen && cur - prev > best) {
-                best = cur - prev;
-                at = cur;
-            }
-            seen = true;
-            prev = cur;
+    for_each_sync_end(ends.data(), size, [&](std::size_t cur) {
+        if (seen && cur - prev > best) {
+            best = cur - prev;
+            at = cur;
         }
-    }
+        seen = true;
+        prev = cur;
+        return true;
+    });
     if (best == 0)
         return nullptr;
     return alignment_point(buffer, length, buffer + at);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,6 +51,24 @@ int seek_sync(const std::uint8_t*& cursor, const std::uint8_t* end);
 inline constexpr std::size_t SYNC_END_WORD_BITS = 64;
 constexpr std::size_t sync_end_words(std::size_t size) { return (size + SYNC_END_WORD_BITS - 1) / SYNC_END_WORD_BITS; }
 void mark_sync_ends(const std::uint8_t* begin, std::size_t size, std::uint64_t* ends);
+
+// Calls visit(e) for each sync end e that `ends` (marked over `size` bytes)
+// holds, in increasing order, and stops at the first call that gives false;
+// gives false then, else true.
+template <typename Visit>
+bool for_each_sync_end(const std::uint64_t* ends, std::size_t size, Visit visit)
+{
+    for (std::size_t w = 0; w < sync_end_words(size); ++w)
+        for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1)
+            if (!visit(w * SYNC_END_WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits))))
+                return false;
+    return true;
+}
+
+// The first position at `from` or later that `ends` (marked over `size`
+// bytes by mark_sync_ends) marks as a sync end, or `size` when there is
+// none. Reads only the sync_end_words(size) words.
+std::size_t next_sync_end(const std::uint64_t* ends, std::size_t size, std::size_t from);
 
 // Finds one revolution in the track block that starts at `cursor`: on
 // success sets `cursor` to the cycle start and `cycle_end` to the position
