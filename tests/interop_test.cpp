@@ -266,8 +266,7 @@ TEST(Interop, CbmconvertReadsTheFilesBackFromOurD64)
         fixture::TempDir dir;
         const auto images = make_disk(t->cc1541, disk, dir.path);
         ASSERT_TRUE(images);
-        fixture::write_file(dir.path / "disk.raw", fixture::dump_from_g64(images->g64, 5, true));
-        fixture::run(MAKED64_PATH, {"disk.raw", "ours.d64"}, dir.path);
+        convert_cleanly(MAKED64_PATH, fixture::dump_from_g64(images->g64, 5, true), "ours.d64", dir.path);
         const fs::path out = dir.path / "extracted";
         fs::create_directory(out);
         const auto r = fixture::run(t->cbmconvert, {"-N", "-d", (dir.path / "ours.d64").string()}, out);
