@@ -7,6 +7,8 @@
 
 #include "gcr/codec.hpp"
 
+using namespace gcr;
+
 namespace {
 
 using Data = std::array<std::uint8_t, 4>;

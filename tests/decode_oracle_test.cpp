@@ -49,7 +49,7 @@ void expect_same(const Bytes& cycle, int track, int sector, const std::string& w
 {
     const Decoded fast = decoded_by(
         [](const std::uint8_t* s, const std::uint8_t* e, SectorBuffer& b, int t, int n, std::FILE* m) {
-            return decode_sector(s, e, b, t, n, ID, m);
+            return fixture::decode_cycle(s, e, b, t, n, ID, m);
         },
         cycle, track, sector);
     const Decoded ref = decoded_by(

@@ -63,16 +63,8 @@ TEST(ReadDumpHeader, Table)
         {"first magic byte differs", first_differs, DumpHeaderStatus::bad_magic},
         {"short and wrong", Bytes(100, 'x'), DumpHeaderStatus::short_header},
     };
-    for (const auto& c : cases) {
-        std::FILE* f = fixture::stream_of(c.file);
-        DumpHeader header{};
-        EXPECT_EQ(read_dump_header(f, header), c.status) << c.what;
-        if (c.status == DumpHeaderStatus::ok) {
-            EXPECT_EQ(std::ftell(f), 256) << c.what;
-            EXPECT_TRUE(std::equal(header.begin(), header.end(), c.file.begin())) << c.what;
-        }
-        std::fclose(f);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(read_dump_header(DumpView{c.file}), c.status) << c.what;
 }
 
 // One step of a walk: which block the track got (0 = none read), and the
@@ -107,23 +99,21 @@ TEST(ReadTrackBlock, Walks)
         Bytes dump = numbered_dump(c.half_tracks, c.blocks);
         if (c.cut_to != 0)
             dump.resize(c.cut_to);
-        std::FILE* f = fixture::stream_of(dump);
-        DumpHeader header{};
-        ASSERT_EQ(read_dump_header(f, header), DumpHeaderStatus::ok) << c.what;
+        const DumpView view{dump};
+        ASSERT_EQ(read_dump_header(view), DumpHeaderStatus::ok) << c.what;
         TrackWalk walk;
-        auto block = std::make_unique<TrackBlock>();
         for (std::size_t t = 1; t <= c.steps.size(); ++t) {
             const Step& want = c.steps[t - 1];
-            block->fill(0);
-            const bool read = read_track_block(f, header, walk, static_cast<int>(t), *block);
-            EXPECT_EQ(read, want.block != 0) << c.what << ", track " << t;
-            if (read && want.block != 0) {
-                EXPECT_TRUE(std::all_of(block->begin(), block->end(), [&](std::uint8_t b) { return b == want.block; }))
-                    << c.what << ", track " << t << " got block " << int{(*block)[0]} - 1;
+            const TrackRead read = read_track_block(view, walk, static_cast<int>(t));
+            EXPECT_EQ(read.bytes.has_value(), want.block != 0) << c.what << ", track " << t;
+            if (read.bytes && want.block != 0) {
+                EXPECT_EQ(read.block, static_cast<std::size_t>(want.block - 1)) << c.what << ", track " << t;
+                EXPECT_TRUE(std::all_of(read.bytes->begin(), read.bytes->end(),
+                                        [&](std::uint8_t b) { return b == want.block; }))
+                    << c.what << ", track " << t << " got block " << int{(*read.bytes)[0]} - 1;
             }
             EXPECT_EQ(walk.cursor, want.cursor) << c.what << ", track " << t;
         }
-        std::fclose(f);
     }
 }
 
@@ -134,39 +124,45 @@ TEST(ReadTrackBlock, WalkOverFullDiskOfHalfTracks)
     std::vector<std::uint8_t> half_tracks;
     for (int h = 2; h <= 84; ++h)
         half_tracks.push_back(static_cast<std::uint8_t>(h));
-    std::FILE* f = fixture::stream_of(numbered_dump(half_tracks, half_tracks.size()));
-    DumpHeader header{};
-    ASSERT_EQ(read_dump_header(f, header), DumpHeaderStatus::ok);
+    const Bytes dump = numbered_dump(half_tracks, half_tracks.size());
+    const DumpView view{dump};
     TrackWalk walk;
-    auto block = std::make_unique<TrackBlock>();
     for (int t = 1; t <= 42; ++t) {
-        ASSERT_TRUE(read_track_block(f, header, walk, t, *block)) << "track " << t;
-        EXPECT_EQ((*block)[0], 2 * (t - 1) + 1) << "track " << t;
+        const TrackRead read = read_track_block(view, walk, t);
+        ASSERT_TRUE(read.bytes) << "track " << t;
+        EXPECT_EQ((*read.bytes)[0], 2 * (t - 1) + 1) << "track " << t;
     }
-    std::fclose(f);
 }
 
-TEST(SeekTrack18Block, ByteFifty)
+TEST(Track18Block, ByteFifty)
 {
     struct Case {
         std::uint8_t byte50;
-        long offset;
+        std::size_t block;
     };
-    const Case cases[] = {{36, 139520}, {35, 278784}, {37, 278784}, {0, 278784}};
+    const Case cases[] = {{36, 17}, {35, 34}, {37, 34}, {0, 34}};
     for (const auto& c : cases) {
         Bytes dump = numbered_dump({}, 40);
         dump[50] = c.byte50;
-        std::FILE* f = fixture::stream_of(dump);
-        DumpHeader header{};
-        ASSERT_EQ(read_dump_header(f, header), DumpHeaderStatus::ok);
-        seek_track18_block(f, header);
-        EXPECT_EQ(std::ftell(f), c.offset) << "byte 50 = " << int{c.byte50};
-        // The caller's read then gets block 17 or 34.
-        TrackBlock block{};
-        ASSERT_EQ(std::fread(block.data(), block.size(), 1, f), 1u);
-        EXPECT_EQ(block[0], c.byte50 == 36 ? 18 : 35) << "byte 50 = " << int{c.byte50};
-        std::fclose(f);
+        const DumpView view{dump};
+        EXPECT_EQ(track18_block_index(view), c.block) << "byte 50 = " << int{c.byte50};
+        const auto block = dump_block(view, track18_block_index(view));
+        ASSERT_TRUE(block);
+        EXPECT_EQ((*block)[0], c.block + 1) << "byte 50 = " << int{c.byte50};
     }
+}
+
+TEST(DumpBlock, OnlyWholeBlocksOfTheTable)
+{
+    // A dump cut 100 bytes into block 1: block 0 is there, block 1 is not,
+    // and no block past the track table's 120 is ever given.
+    Bytes dump = numbered_dump({}, 2);
+    dump.resize(256 + TRACK_BLOCK_SIZE + 100);
+    EXPECT_TRUE(dump_block(DumpView{dump}, 0));
+    EXPECT_FALSE(dump_block(DumpView{dump}, 1));
+    const Bytes long_dump = numbered_dump({}, 121);
+    EXPECT_TRUE(dump_block(DumpView{long_dump}, 119));
+    EXPECT_FALSE(dump_block(DumpView{long_dump}, 120));
 }
 
 } // namespace

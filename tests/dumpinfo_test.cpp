@@ -3,6 +3,8 @@
 // as a real renderer draws it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <png.h>
 
 #include <cmath>
@@ -13,8 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dumpinfo/analysis.hpp"
-#include "dumpinfo/map.hpp"
+#include "analysis.hpp"
+#include "map.hpp"
+#include "gcr/census.hpp"
 #include "fixture.hpp"
 #include "gcr/codec.hpp"
 
@@ -336,13 +339,15 @@ TEST(Dumpinfo, SyncCensusAroundTheWrap)
         {"inside the data block", 100},
         {"inside the last gap", static_cast<std::size_t>(n - 3)},
     };
-    dumpinfo::CensusScratch scratch{};
-    static dumpinfo::Census census;
+    const auto track = std::make_unique<PreparedTrack>();
+    const auto census_of = std::make_unique<Census>();
+    Census& census = *census_of;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes rotated(regular.begin() + static_cast<long>(c.rotation), regular.end());
         rotated.insert(rotated.end(), regular.begin(), regular.begin() + static_cast<long>(c.rotation));
-        dumpinfo::census_revolution(rotated.data(), rotated.data() + rotated.size(), scratch, census);
+        prepare_revolution(rotated, *track);
+        census_revolution(*track, census);
         EXPECT_EQ(census.syncs, 2 * 19);
         EXPECT_EQ(census.longest_stretch, n + SECTOR_SYNC_LENGTH - last_data);
         EXPECT_EQ(census.headers, 19);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace fixture {
@@ -206,6 +207,18 @@ Bytes disk_d64()
             d64.insert(d64.end(), b.begin() + 1, b.begin() + 1 + SECTOR_DATA_SIZE);
         }
     return d64;
+}
+
+SectorErrorCode decode_cycle(const std::uint8_t* start, const std::uint8_t* end,
+                             std::span<std::uint8_t, SECTOR_BUFFER_SIZE> buffer, int track, int sector,
+                             const DiskId& id, std::FILE* messages)
+{
+    const auto track_data = std::make_unique<PreparedTrack>();
+    prepare_revolution(std::span<const std::uint8_t>(start, end), *track_data);
+    const SectorDecode d = decode_sector(*track_data, buffer, track, sector, id);
+    if (d.no_sync_distance != 0 && messages != nullptr)
+        std::fprintf(messages, "no sync for %d\n", d.no_sync_distance);
+    return d.code;
 }
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes)

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <span>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,12 +15,19 @@
 #include "gcr/sector.hpp"
 #include "gcr/sync.hpp"
 
+// The tests, benchmarks and fuzz corpora speak of the library's names
+// unqualified, as its own modules do.
+using namespace gcr;
+using namespace rawdump;
+
 namespace fixture {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Standard zone of a track (3 for tracks 1 to 17 ... 0 for 31 to 42), its
-// revolution length in bytes, and its sector count.
+// revolution length in bytes, and its sector count. The fixture keeps its
+// own copy of these tables, apart from the library's, so that a wrong entry
+// in either shows as a failing test.
 int zone_of_track(int track);
 std::size_t zone_length(int zone);
 int sector_count(int track);
@@ -83,6 +92,13 @@ Bytes dump_from_g64(const Bytes& g64, std::uint32_t seed, bool half_tracks = fal
 
 // The D64 image of the fixture disk: data bytes of tracks 1 to 35.
 Bytes disk_d64();
+
+// decode_sector on the revolution [start, end) prepared as it is (at most
+// TRACK_BLOCK_SIZE bytes), printing to `messages` (when not null) the line
+// maked64 prints for a track without syncs, "no sync for %d\n".
+SectorErrorCode decode_cycle(const std::uint8_t* start, const std::uint8_t* end,
+                             std::span<std::uint8_t, SECTOR_BUFFER_SIZE> buffer, int track, int sector,
+                             const DiskId& id, std::FILE* messages = nullptr);
 
 // Files and programs.
 void write_file(const std::filesystem::path& path, const Bytes& bytes);

@@ -12,7 +12,10 @@
 #include <cstdio>
 
 #include "gcr/sector.hpp"
+#include "gcr/sync-internal.hpp"
 #include "gcr/sync.hpp"
+
+using namespace gcr;
 
 namespace literal {
 

@@ -75,7 +75,7 @@ Decoded decode(const Bytes& cycle, int track, int sector)
     Decoded d{};
     d.buffer.fill(UNTOUCHED);
     std::FILE* messages = std::tmpfile();
-    d.code = decode_sector(cycle.data(), cycle.data() + cycle.size(), d.buffer, track, sector, ID, messages);
+    d.code = fixture::decode_cycle(cycle.data(), cycle.data() + cycle.size(), d.buffer, track, sector, ID, messages);
     d.messages = fixture::text_of(messages);
     std::fclose(messages);
     return d;
@@ -371,11 +371,21 @@ TEST(DecodeSector, DataSyncInsideTheHeaderBlock)
     EXPECT_EQ(d.buffer, fixture::disk_data_block(18, 5));
 }
 
-TEST(DecodeSector, SilentWithoutMessageStream)
+TEST(DecodeSector, HandsTheLongStretchToItsCaller)
 {
+    // Two 0xFF that form no sync in 450 bytes: one stretch of 900 bytes
+    // over both copies, which the caller prints; a track above 40 is
+    // refused before the stretch is looked at.
     const Bytes cycle = gap_bytes(450, {100, 300});
+    auto track = std::make_unique<PreparedTrack>();
+    prepare_revolution(cycle, *track);
     SectorBuffer buffer{};
-    EXPECT_EQ(decode_sector(cycle.data(), cycle.data() + cycle.size(), buffer, 18, 0, ID, nullptr), SC::no_sync);
+    const SectorDecode d = decode_sector(*track, buffer, 18, 0, ID);
+    EXPECT_EQ(d.code, SC::no_sync);
+    EXPECT_EQ(d.no_sync_distance, 900);
+    const SectorDecode out_of_range = decode_sector(*track, buffer, 41, 0, ID);
+    EXPECT_EQ(out_of_range.code, SC::track_out_of_range);
+    EXPECT_EQ(out_of_range.no_sync_distance, 0);
 }
 
 TEST(DecodeSector, CycleEndingInsideTheDataBlock)

@@ -1,0 +1,30 @@
+// The disk map: the disk seen from above as an SVG picture, one ring per
+// track with track 1 outside, each ring cut into the track's sectors and
+// each sector coloured by its code, so a disk's health shows at a glance.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "analysis.hpp"
+
+namespace dumpinfo {
+
+// Geometry of the picture, in SVG user units (one pixel when rendered at
+// its own size). Sector 0 of every track begins at twelve o'clock and the
+// sectors follow clockwise, each taking an equal share of its ring.
+inline constexpr int MAP_WIDTH = 1000;
+inline constexpr int MAP_HEIGHT = 820;
+inline constexpr double MAP_CENTER_X = 410.0;
+inline constexpr double MAP_CENTER_Y = 430.0;
+inline constexpr double MAP_OUTER_RADIUS = 370.0;
+inline constexpr double MAP_HUB_RADIUS = 90.0;
+
+// Rings drawn: 35, or 42 when a track beyond 35 is formatted.
+int map_rings(const DiskReport& report);
+
+// Writes the map of `report` for the dump `dump_name` to `out`, titled with
+// the dump's name, the disk ID and the disk name, with a legend of colours.
+void write_map(const DiskReport& report, const std::string& dump_name, std::FILE* out);
+
+} // namespace dumpinfo

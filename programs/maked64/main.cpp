@@ -1,0 +1,13 @@
+// maked64's entry: the conversion, then status -1.
+#include <string>
+#include <vector>
+
+#include "maked64.hpp"
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    maked64::run(args, stdout, stderr);
+    // Scripts written for this converter expect -1 on every path, success included.
+    return -1;
+}

@@ -1,0 +1,52 @@
+// Reading a dump for a program: the file read once into memory, as far as
+// any rule can reach, and its header checked with the converters' texts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "dump/dump.hpp"
+
+namespace support {
+
+// A dump in memory: its first rawdump::DUMP_REACHABLE_SIZE bytes (less when
+// it ends sooner), which file it came from, and its size when it is a
+// regular file (a pipe's cannot be known without reading it all).
+struct LoadedDump {
+    std::vector<std::uint8_t> bytes;
+    bool identified = false; // dev and ino name the file read
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::optional<std::uintmax_t> file_size;
+
+    rawdump::DumpView view() const { return {bytes}; }
+};
+
+// Reads `file` from where it stands with plain sequential reads, up to
+// DUMP_REACHABLE_SIZE bytes or its end (or a read error, which ends the
+// usable data as the end would), and notes which file it is. Never seeks,
+// so a pipe gives what a regular file of the same bytes gives.
+LoadedDump load_dump(std::FILE* file);
+
+// How a program names the dump in its messages when it cannot be opened
+// ("orka", "VAK").
+struct DumpNames {
+    const char* dump_kind;
+};
+
+// Opens `dump_name` ("rb"), reads it into `dump` and checks its header. On
+// a failure prints its one message to `err` and gives false:
+//   "Cannot open <kind> image <name>.\n", "Cannot read header from orka
+//   image.\n" or "input file <name> isn't an orka data file!\n".
+bool open_dump(const std::string& dump_name, const DumpNames& names, LoadedDump& dump, std::FILE* err);
+
+// The same check on a dump already in memory, with the same messages
+// (no "cannot open" case).
+bool check_dump_header(const LoadedDump& dump, const std::string& dump_name, std::FILE* err);
+
+} // namespace support
