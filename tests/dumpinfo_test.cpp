@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "analysis.hpp"
-#include "map.hpp"
+#include "dumpreport/analysis.hpp"
+#include "dumpreport/map.hpp"
 #include "gcr/census.hpp"
 #include "fixture.hpp"
 #include "gcr/codec.hpp"
@@ -596,10 +596,10 @@ std::optional<Picture> read_png(const std::filesystem::path& path)
 // sectors clockwise from twelve o'clock.
 std::pair<double, double> sector_middle(int track, int sector, int rings)
 {
-    const double width = (dumpinfo::MAP_OUTER_RADIUS - dumpinfo::MAP_HUB_RADIUS) / rings;
-    const double radius = dumpinfo::MAP_OUTER_RADIUS - width * (track - 0.5);
+    const double width = (dumpreport::MAP_OUTER_RADIUS - dumpreport::MAP_HUB_RADIUS) / rings;
+    const double radius = dumpreport::MAP_OUTER_RADIUS - width * (track - 0.5);
     const double angle = 2 * std::numbers::pi * (sector + 0.5) / fixture::sector_count(track);
-    return {dumpinfo::MAP_CENTER_X + radius * std::sin(angle), dumpinfo::MAP_CENTER_Y - radius * std::cos(angle)};
+    return {dumpreport::MAP_CENTER_X + radius * std::sin(angle), dumpreport::MAP_CENTER_Y - radius * std::cos(angle)};
 }
 
 TEST(Dumpinfo, DiskMapShowsEachSectorInItsColour)
@@ -647,7 +647,7 @@ TEST(Dumpinfo, DiskMapShowsEachSectorInItsColour)
         ASSERT_EQ(render.status, 0) << render.err;
         const auto picture = read_png(dir.path / "map.png");
         ASSERT_TRUE(picture.has_value());
-        EXPECT_EQ(picture->width, dumpinfo::MAP_WIDTH);
+        EXPECT_EQ(picture->width, dumpreport::MAP_WIDTH);
         for (const auto& spot : c.spots) {
             const auto [x, y] = sector_middle(spot.track, spot.sector, c.rings);
             EXPECT_EQ(picture->at(x, y), spot.colour) << "track " << spot.track << " sector " << spot.sector;

@@ -2,11 +2,8 @@
 // texts, the analysis, and the report or its JSON, and the map.
 #include "dumpinfo.hpp"
 
-#include <memory>
-
-#include "analysis.hpp"
-#include "map.hpp"
-#include "report.hpp"
+#include "dumpreport/dumpreport.hpp"
+#include "dumpreport/map.hpp"
 #include "support/dump_input.hpp"
 #include "support/image_output.hpp"
 
@@ -15,7 +12,6 @@ namespace {
 
 constexpr const char* USAGE = "Usage: dumpinfo [--json] [--svg FILE] dump\n";
 constexpr support::DumpNames DUMP_NAMES = {"orka"};
-constexpr support::ImageNames MAP_NAMES = {"SVG"};
 constexpr int JSON_INDENT = 2;
 
 struct Options {
@@ -52,37 +48,21 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     Options options;
     if (!parse(args, options)) {
         std::fputs(USAGE, err);
-        return STATUS_FAILED;
+        return dumpreport::STATUS_FAILED;
     }
     support::LoadedDump dump;
     if (!support::open_dump(options.dump, DUMP_NAMES, dump, err))
-        return STATUS_FAILED;
+        return dumpreport::STATUS_FAILED;
     // The map's file, when one was asked for, refusing the dump itself.
     std::FILE* map = nullptr;
     if (!options.svg.empty()) {
-        map = support::create_image(options.svg, MAP_NAMES, dump, err);
+        map = support::create_image(options.svg, dumpreport::MAP_NAMES, dump, err);
         if (map == nullptr)
-            return STATUS_FAILED;
+            return dumpreport::STATUS_FAILED;
     }
 
-    const auto work = std::make_unique<AnalysisWork>();
-    const auto report = std::make_unique<DiskReport>();
-    analyse_dump(dump.view(), *work, *report);
-
-    if (options.json)
-        std::fprintf(out, "%s\n",
-                     report_json(*report, options.dump)
-                         .dump(JSON_INDENT, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                         .c_str());
-    else
-        write_table(*report, options.dump, out);
-
-    if (map != nullptr) {
-        write_map(*report, options.dump, map);
-        if (!support::close_image(map, options.svg, MAP_NAMES, err))
-            return STATUS_FAILED;
-    }
-    return all_d64_sectors_good(*report) ? STATUS_GOOD : STATUS_DAMAGED;
+    const dumpreport::ReportFormat format{options.json, JSON_INDENT};
+    return dumpreport::write_report(dump.view(), options.dump, format, map, options.svg, out, err);
 }
 
 } // namespace dumpinfo

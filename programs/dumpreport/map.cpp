@@ -1,12 +1,12 @@
-#include "map.hpp"
+#include "dumpreport/map.hpp"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 
-#include "report.hpp"
+#include "dumpreport/report.hpp"
 
-namespace dumpinfo {
+namespace dumpreport {
 namespace {
 
 constexpr double FULL_TURN_DEGREES = 360.0;
@@ -158,4 +158,4 @@ void write_map(const DiskReport& report, const std::string& dump_name, std::FILE
     std::fputs("</svg>\n", out);
 }
 
-} // namespace dumpinfo
+} // namespace dumpreport

@@ -1,10 +1,10 @@
-#include "report.hpp"
+#include "dumpreport/report.hpp"
 
 #include <array>
 
 #include "gcr/g64_format.hpp"
 
-namespace dumpinfo {
+namespace dumpreport {
 namespace {
 
 constexpr int TENTHS_PER_UNIT = 10;
@@ -330,4 +330,4 @@ nlohmann::ordered_json report_json(const DiskReport& report, const std::string& 
     return j;
 }
 
-} // namespace dumpinfo
+} // namespace dumpreport

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis.hpp"
+#include "dumpreport/analysis.hpp"
+#include "support/image_output.hpp"
 
-namespace dumpinfo {
+namespace dumpreport {
 
 // Geometry of the picture, in SVG user units (one pixel when rendered at
 // its own size). Sector 0 of every track begins at twelve o'clock and the
@@ -20,6 +21,9 @@ inline constexpr double MAP_CENTER_Y = 430.0;
 inline constexpr double MAP_OUTER_RADIUS = 370.0;
 inline constexpr double MAP_HUB_RADIUS = 90.0;
 
+// How the map is named in messages.
+inline constexpr support::ImageNames MAP_NAMES = {"SVG"};
+
 // Rings drawn: 35, or 42 when a track beyond 35 is formatted.
 int map_rings(const DiskReport& report);
 
@@ -27,4 +31,4 @@ int map_rings(const DiskReport& report);
 // the dump's name, the disk ID and the disk name, with a legend of colours.
 void write_map(const DiskReport& report, const std::string& dump_name, std::FILE* out);
 
-} // namespace dumpinfo
+} // namespace dumpreport

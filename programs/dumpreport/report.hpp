@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "analysis.hpp"
+#include "dumpreport/analysis.hpp"
 
-namespace dumpinfo {
+namespace dumpreport {
 
 // A revolution's length against its zone's capacity, in tenths of a per
 // cent rounded half up, so the table and the JSON show the same figure.
@@ -24,4 +24,4 @@ nlohmann::ordered_json report_json(const DiskReport& report, const std::string& 
 // The disk ID as it is shown everywhere: two lower-case hex bytes, "41 42".
 std::string id_text(const DiskId& id);
 
-} // namespace dumpinfo
+} // namespace dumpreport

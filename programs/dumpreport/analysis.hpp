@@ -17,7 +17,7 @@
 #include "gcr/sync.hpp"
 #include "gcr/track.hpp"
 
-namespace dumpinfo {
+namespace dumpreport {
 
 using gcr::DiskId;
 using gcr::SectorErrorCode;
@@ -111,4 +111,4 @@ void analyse_dump(rawdump::DumpView dump, AnalysisWork& work, DiskReport& report
 // True when every sector of tracks 1 to 35 decoded good.
 bool all_d64_sectors_good(const DiskReport& report);
 
-} // namespace dumpinfo
+} // namespace dumpreport

@@ -1,13 +1,13 @@
 // The analysis of a dump: the disk ID, one prepared revolution per full
 // track with its census, codes and past-revolution comparison, and a look
 // at every block the walk passed over.
-#include "analysis.hpp"
+#include "dumpreport/analysis.hpp"
 
 #include <algorithm>
 
 #include "dump/disk_id.hpp"
 
-namespace dumpinfo {
+namespace dumpreport {
 namespace {
 
 // Shifted letters, which a directory shows as capitals.
@@ -184,4 +184,4 @@ bool all_d64_sectors_good(const DiskReport& report)
     return report.good_sectors == report.total_sectors;
 }
 
-} // namespace dumpinfo
+} // namespace dumpreport

@@ -1,0 +1,32 @@
+// The dump report as a whole: the analysis of one dump put out as a table
+// or as JSON, with the disk map when one is asked for, and the status that
+// tells a script what it found. Shared by the programs that report on dumps.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "dump/dump.hpp"
+
+namespace dumpreport {
+
+// Every sector of tracks 1 to 35 good; some not good or some of those
+// tracks missing; the dump or the map could not be used.
+inline constexpr int STATUS_GOOD = 0;
+inline constexpr int STATUS_DAMAGED = 1;
+inline constexpr int STATUS_FAILED = 2;
+
+struct ReportFormat {
+    bool json = false;
+    // Spaces per level of the JSON document; -1 for one compact line.
+    int json_indent = 2;
+};
+
+// Analyses `dump` (its header checked), prints the report of the dump
+// named `dump_name` in `format` on `out`, and writes the map to `map` (when
+// not null; closed here, a failure to reach the disk reported on `err` as
+// "Cannot write SVG image <map_name>.\n"). Gives the status.
+int write_report(rawdump::DumpView dump, const std::string& dump_name, const ReportFormat& format, std::FILE* map,
+                 const std::string& map_name, std::FILE* out, std::FILE* err);
+
+} // namespace dumpreport
