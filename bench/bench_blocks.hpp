@@ -10,6 +10,7 @@
 
 #include "fixture.hpp"
 #include "gcr/sector.hpp"
+#include "gcr/sync-internal.hpp"
 #include "gcr/sync.hpp"
 
 namespace bench {

@@ -10,8 +10,8 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(cd "${OUT:-.}" && pwd)
-makeg64="$root/build/default/makeg64/makeg64"
-maked64="$root/build/default/maked64/maked64"
+makeg64="$root/build/default/programs/makeg64/makeg64"
+maked64="$root/build/default/programs/maked64/maked64"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$root/build/bench/bench/make_bench_dumps" "$dir"

@@ -1,5 +1,5 @@
-// Costs of the sync scan, the cycle search and extraction, sector decoding
-// and both whole conversions, on regular tracks and on crafted worst cases.
+// Costs of the sync scan, the cycle search and extraction, preparing a
+// track, sector decoding and both whole conversions, on regular tracks and on crafted worst cases.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include "bench_blocks.hpp"
-#include "maked64/maked64.hpp"
-#include "makeg64/makeg64.hpp"
-#include "tests/literal_cycle.hpp"
+#include <memory>
+
+#include "gcr/track.hpp"
+#include "literal_cycle.hpp"
+#include "maked64.hpp"
+#include "makeg64.hpp"
 
 namespace {
 
@@ -73,39 +76,42 @@ void extract(benchmark::State& state, const TrackBlock& block)
 
 // --- decode_sector -------------------------------------------------------
 
-struct Cycle {
-    TrackBlock block;
-    const std::uint8_t* start;
-    const std::uint8_t* end;
-};
-
-// A copy of `source` with its cycle measured, kept outside the timed loop.
-const Cycle& measured_cycle(const TrackBlock& source)
+// `source` prepared as maked64 prepares a track, outside the timed loop.
+std::unique_ptr<PreparedTrack> prepared(const TrackBlock& source)
 {
-    static Cycle cycle;
-    cycle.block = source;
-    cycle.start = cycle.block.data();
-    measure_track_cycle(cycle.start, cycle.end);
-    return cycle;
+    auto track = std::make_unique<PreparedTrack>();
+    prepare_track(source, *track);
+    return track;
 }
 
-void decode_one(benchmark::State& state, const TrackBlock& source, int track, int sector)
+void prepare(benchmark::State& state, const TrackBlock& source)
 {
-    const Cycle& cycle = measured_cycle(source);
-    SectorBuffer buffer{};
+    auto track = std::make_unique<PreparedTrack>();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(decode_sector(cycle.start, cycle.end, buffer, track, sector, bench::BENCH_ID, nullptr));
+        prepare_track(source, *track);
         benchmark::ClobberMemory();
     }
 }
 
-void decode_track(benchmark::State& state, const TrackBlock& source, int track, int sectors)
+void decode_one(benchmark::State& state, const TrackBlock& source, int track, int sector)
 {
-    const Cycle& cycle = measured_cycle(source);
+    const auto revolution = prepared(source);
     SectorBuffer buffer{};
     for (auto _ : state) {
+        benchmark::DoNotOptimize(decode_sector(*revolution, buffer, track, sector, bench::BENCH_ID));
+        benchmark::ClobberMemory();
+    }
+}
+
+// A whole track as maked64 decodes it: prepared once, then every sector.
+void decode_track(benchmark::State& state, const TrackBlock& source, int track, int sectors)
+{
+    auto revolution = std::make_unique<PreparedTrack>();
+    SectorBuffer buffer{};
+    for (auto _ : state) {
+        prepare_track(source, *revolution);
         for (int s = 0; s < sectors; ++s)
-            benchmark::DoNotOptimize(decode_sector(cycle.start, cycle.end, buffer, track, s, bench::BENCH_ID, nullptr));
+            benchmark::DoNotOptimize(decode_sector(*revolution, buffer, track, s, bench::BENCH_ID));
         benchmark::ClobberMemory();
     }
 }
@@ -131,7 +137,7 @@ const DumpFiles& dump_files()
     return files;
 }
 
-template <void (*Run)(const std::vector<std::string>&, std::FILE*, std::FILE*)>
+template <support::Outcome (*Run)(const std::vector<std::string>&, std::FILE*, std::FILE*)>
 void convert(benchmark::State& state, const std::string& dump, const char* image)
 {
     const auto& files = dump_files();
@@ -168,6 +174,10 @@ void register_all()
         benchmark::RegisterBenchmark(("extract_track_cycle/" + std::string(bench::crafted_name(kind))).c_str(), extract,
                                      bench::crafted_block(kind));
 
+    for (const int track : bench::ZONE_TRACKS)
+        benchmark::RegisterBenchmark(("prepare_track/track" + std::to_string(track)).c_str(), prepare,
+                                     regular_block(track));
+    benchmark::RegisterBenchmark("prepare_track/dense_cycle", prepare, bench::crafted_block(Crafted::dense_cycle));
     benchmark::RegisterBenchmark("decode_sector/sector/track1", decode_one, regular_block(1), 1, 10);
     benchmark::RegisterBenchmark("decode_sector/sector/dense_cycle", decode_one,
                                  bench::crafted_block(Crafted::dense_cycle), 1, 10);

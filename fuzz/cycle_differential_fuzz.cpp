@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "gcr/sync.hpp"
-#include "tests/literal_cycle.hpp"
+#include "literal_cycle.hpp"
 
 namespace {
 

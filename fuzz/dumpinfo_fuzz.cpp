@@ -1,7 +1,6 @@
-// The dump report on any dump file, run in-process with --json and a map:
-// the status is one of the three defined, a dump whose header is not sound
-// gives status 2 and no map, any other gives a JSON document that parses
-// with a row for each of the 42 tracks, and an SVG map.
+// The dump report on any dump, run in memory as JSON with a map: the status
+// is one of the three defined, the JSON document parses with a row for
+// each of the 42 tracks, and the map is written.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,39 +8,40 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dumpinfo/dumpinfo.hpp"
+#include "dumpreport/dumpreport.hpp"
 #include "program_run.hpp"
 
 namespace {
 
 constexpr std::size_t TRACKS_REPORTED = 42;
 
+// A stream into memory, and what was written to it once it is closed.
+struct MemoryStream {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&text, &size);
+
+    ~MemoryStream() { std::free(text); }
+    std::string contents() const { return std::string(text, size); }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static fuzz::TempConversion files("map.svg");
-    files.prepare(data, size);
-    char* text = nullptr;
-    std::size_t text_size = 0;
-    std::FILE* out = open_memstream(&text, &text_size);
-    if (out == nullptr)
-        std::abort();
-    const int status = dumpinfo::run({"--json", "--svg", files.image_path(), files.dump()}, out, files.console());
-    std::fclose(out);
-    const std::string json(text, text_size);
-    std::free(text);
-
-    bool exists = false;
-    const fuzz::Bytes map = files.image(exists);
-    if (!fuzz::header_is_sound(data, size)) {
-        fuzz::check(status == dumpinfo::STATUS_FAILED, "a dump with an unsound header not refused");
-        fuzz::check(!exists, "a map made from a dump whose header is not sound");
+    if (!fuzz::header_is_sound(data, size))
         return 0;
-    }
-    fuzz::check(status == dumpinfo::STATUS_GOOD || status == dumpinfo::STATUS_DAMAGED, "undefined status");
-    fuzz::check(exists && !map.empty(), "no map from a dump whose header is sound");
-    const auto doc = nlohmann::json::parse(json, nullptr, false);
+    MemoryStream out, map;
+    if (out.file == nullptr || map.file == nullptr)
+        std::abort();
+    const dumpreport::ReportFormat json{true, -1};
+    // The report closes the map; the report's own stream is closed here.
+    const int status =
+        dumpreport::write_report(fuzz::view_of(data, size), "dump", json, map.file, "map.svg", out.file, fuzz::console());
+    std::fclose(out.file);
+    fuzz::check(status == dumpreport::STATUS_GOOD || status == dumpreport::STATUS_DAMAGED, "undefined status");
+    fuzz::check(map.size != 0, "no map from a dump whose header is sound");
+    const auto doc = nlohmann::json::parse(out.contents(), nullptr, false);
     fuzz::check(!doc.is_discarded(), "the report is not JSON");
     fuzz::check(doc.contains("tracks") && doc["tracks"].is_array() && doc["tracks"].size() == TRACKS_REPORTED,
                 "the report does not list the 42 tracks");

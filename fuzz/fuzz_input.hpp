@@ -10,7 +10,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "dump/dump.hpp"
+#include "gcr/sync-internal.hpp"
 #include "gcr/sync.hpp"
+
+// The targets speak of the library's names unqualified, as its own modules do.
+using namespace gcr;
+using namespace rawdump;
 
 namespace fuzz {
 

@@ -11,6 +11,7 @@
 
 #include "fixture.hpp"
 #include "gcr/codec.hpp"
+#include "gcr/sync-internal.hpp"
 
 namespace {
 

@@ -1,14 +1,16 @@
-// The whole maked64 conversion, run in-process on an arbitrary dump file.
-// Besides surviving, the run must leave no image when the header is not
-// sound, an empty one when track 18 gives no disk ID, and otherwise exactly
+// The whole maked64 conversion, run in memory on an arbitrary dump. Besides
+// surviving, the run must give an empty image when track 18 gives no disk
+// ID, and otherwise exactly
 // the sectors that the library decodes from the blocks of the walk, whole
 // tracks up to the first block that is missing, with the error bytes after
 // a complete disk with any faulty sector.
 #include <algorithm>
 
+#include "gcr/d64_format.hpp"
+#include "gcr/geometry.hpp"
 #include "gcr/sector.hpp"
-#include "gcr/sync.hpp"
-#include "maked64/maked64.hpp"
+#include "gcr/track.hpp"
+#include "maked64-internal.hpp"
 #include "program_run.hpp"
 
 namespace {
@@ -31,18 +33,17 @@ fuzz::Bytes expected_image(const std::uint8_t* data, std::size_t size)
         return image;
 
     fuzz::Bytes errors;
-    const auto blocks = fuzz::walk_blocks(data, size, maked64::D64_TRACKS);
-    for (int t = 1; t <= maked64::D64_TRACKS; ++t) {
+    const auto track = std::make_unique<PreparedTrack>();
+    const auto blocks = fuzz::walk_blocks(data, size, STANDARD_TRACKS);
+    for (int t = 1; t <= STANDARD_TRACKS; ++t) {
         const auto& block = blocks[static_cast<std::size_t>(t - 1)];
         if (!block)
             return image;
-        const std::uint8_t* start = block->data();
-        const std::uint8_t* end = nullptr;
-        measure_track_cycle(start, end);
-        for (int s = 0; s < maked64::sectors_per_track[static_cast<std::size_t>(t)]; ++s) {
+        prepare_track(*block, *track);
+        for (int s = 0; s < sectors_per_track[static_cast<std::size_t>(t)]; ++s) {
             SectorBuffer buffer{};
-            errors.push_back(static_cast<std::uint8_t>(decode_sector(start, end, buffer, t, s, id, nullptr)));
-            image.insert(image.end(), buffer.begin() + 1, buffer.begin() + 1 + maked64::D64_SECTOR_SIZE);
+            errors.push_back(static_cast<std::uint8_t>(decode_sector(*track, buffer, t, s, id).code));
+            image.insert(image.end(), buffer.begin() + 1, buffer.begin() + 1 + D64_SECTOR_SIZE);
         }
     }
     if (std::any_of(errors.begin(), errors.end(), [](std::uint8_t e) { return e != 1; }))
@@ -54,8 +55,7 @@ fuzz::Bytes expected_image(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static fuzz::TempConversion files("image.d64");
-    const auto image = fuzz::run_program(files, maked64::run, data, size);
+    const auto image = fuzz::run_program(maked64::convert, data, size);
     if (image)
         fuzz::check(*image == expected_image(data, size), "image differs from the sectors the blocks hold");
     return 0;

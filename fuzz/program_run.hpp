@@ -1,78 +1,38 @@
-// Running a whole conversion in-process on a fuzz input: the input becomes
-// the dump file, the console streams go to /dev/null, and the image is read
-// back for checking and then removed.
+// Running a whole conversion in-process on a fuzz input, in memory: the
+// input is the dump's bytes, the image goes into a buffer and the console
+// to /dev/null, so a run costs what the conversion costs.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include "dump/dump.hpp"
 #include "fuzz_input.hpp"
+#include "support/image_output.hpp"
+#include "support/outcome.hpp"
 
 namespace fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// One directory per fuzzing process, removed when the process ends normally.
-class TempConversion {
-public:
-    explicit TempConversion(const char* image_name)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gcrfuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            fail("cannot make a temporary directory");
-        dir_ = pattern;
-        dump_ = dir_ / "dump.raw";
-        image_ = dir_ / image_name;
-        console_ = std::fopen("/dev/null", "w");
-        if (console_ == nullptr)
-            fail("cannot open /dev/null");
-    }
-    ~TempConversion()
-    {
-        std::fclose(console_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempConversion(const TempConversion&) = delete;
-    TempConversion& operator=(const TempConversion&) = delete;
+// The console of every run, opened once per fuzzing process.
+inline std::FILE* console()
+{
+    static std::FILE* const null = std::fopen("/dev/null", "w");
+    if (null == nullptr)
+        fail("cannot open /dev/null");
+    return null;
+}
 
-    // Writes the input as the dump and removes any image of an earlier run.
-    void prepare(const std::uint8_t* data, std::size_t size)
-    {
-        std::error_code ec;
-        std::filesystem::remove(image_, ec);
-        std::FILE* f = std::fopen(dump_.c_str(), "wb");
-        if (f == nullptr || (size != 0 && std::fwrite(data, size, 1, f) != 1) || std::fclose(f) != 0)
-            fail("cannot write the dump");
-    }
-
-    // The image as the run left it; `exists` tells whether there is one.
-    Bytes image(bool& exists) const
-    {
-        std::ifstream f(image_, std::ios::binary);
-        exists = static_cast<bool>(f);
-        return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-
-    std::string dump() const { return dump_.string(); }
-    std::string image_path() const { return image_.string(); }
-    std::FILE* console() const { return console_; }
-
-private:
-    std::filesystem::path dir_, dump_, image_;
-    std::FILE* console_ = nullptr;
-};
+// The input as a dump: its bytes up to the most any rule reaches.
+inline DumpView view_of(const std::uint8_t* data, std::size_t size)
+{
+    return {{data, std::min(size, DUMP_REACHABLE_SIZE)}};
+}
 
 // The dump's header check, as both programs make it.
 inline bool header_is_sound(const std::uint8_t* data, std::size_t size)
@@ -80,26 +40,24 @@ inline bool header_is_sound(const std::uint8_t* data, std::size_t size)
     return size >= DUMP_HEADER_SIZE && std::equal(DUMP_MAGIC.begin(), DUMP_MAGIC.end(), data);
 }
 
-// A whole conversion: the arguments, then standard output and error.
-using Program = void (*)(const std::vector<std::string>&, std::FILE*, std::FILE*);
+// A whole conversion once the image exists.
+using Convert = support::Outcome (*)(DumpView, support::ImageSink&, std::FILE*, std::FILE*);
 
-// Runs `program` on the input as the dump, with the image at `files`, and
-// checks what both programs owe every input: no image when the header is
-// not sound, an image otherwise. Returns that image, or nothing for an
-// unsound header.
-inline std::optional<Bytes> run_program(TempConversion& files, Program program, const std::uint8_t* data,
-                                        std::size_t size)
+// Runs `convert` on the input as the dump, when its header is sound, and
+// checks what every conversion owes: an outcome of converted or failed.
+// Returns the image, or nothing for an unsound header (which the programs
+// refuse before creating an image).
+inline std::optional<Bytes> run_program(Convert convert, const std::uint8_t* data, std::size_t size)
 {
-    files.prepare(data, size);
-    program({files.dump(), files.image_path()}, files.console(), files.console());
-    bool exists = false;
-    Bytes image = files.image(exists);
-    if (!header_is_sound(data, size)) {
-        check(!exists, "an image made from a dump whose header is not sound");
+    const DumpView view = view_of(data, size);
+    check((read_dump_header(view) == DumpHeaderStatus::ok) == header_is_sound(data, size),
+          "header check differs from the magic and the size");
+    if (!header_is_sound(data, size))
         return std::nullopt;
-    }
-    check(exists, "no image from a dump whose header is sound");
-    return image;
+    support::MemorySink image;
+    const support::Outcome outcome = convert(view, image, console(), console());
+    check(outcome != support::Outcome::refused, "a conversion refused after the image was made");
+    return std::move(image.bytes);
 }
 
 // The blocks that the walk over the dump's full tracks 1 to `tracks` reads,

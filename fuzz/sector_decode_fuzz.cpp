@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "fixture.hpp"
 #include "gcr/sector.hpp"
 #include "literal_cycle.hpp"
 
@@ -36,7 +37,6 @@ SectorErrorCode decode_with_message(Decode decode, std::string& message)
     std::free(text);
     return code;
 }
-constexpr std::size_t DATA_CHECKSUM = 257;
 
 bool is_defined(SectorErrorCode code)
 {
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string message;
     const SectorErrorCode code = decode_with_message(
         [&](std::FILE* messages) {
-            return decode_sector(cycle_start, cycle_start + n, buffer, track, sector, id, messages);
+            return fixture::decode_cycle(cycle_start, cycle_start + n, buffer, track, sector, id, messages);
         },
         message);
 

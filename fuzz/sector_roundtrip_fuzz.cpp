@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "fixture.hpp"
 #include "gcr/sector.hpp"
 
 namespace {
 
-constexpr std::size_t DATA_FIRST = 1, DATA_CHECKSUM = 257;
 constexpr int BYTE_VALUES = 256;
 
 std::vector<std::uint8_t> image_of(const SectorBuffer& block, int track, int sector, const DiskId& id)
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cycle[i] = track_bytes[(rotation + i) % n];
 
     SectorBuffer decoded{};
-    const SectorErrorCode code = decode_sector(cycle.data(), cycle.data() + n, decoded, track, sector, id, nullptr);
+    const SectorErrorCode code = fixture::decode_cycle(cycle.data(), cycle.data() + n, decoded, track, sector, id);
     fuzz::check(code == SectorErrorCode::sector_ok, "round trip does not give sector_ok");
     fuzz::check(decoded == block, "round trip does not give the data block back");
     return 0;

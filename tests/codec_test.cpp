@@ -116,3 +116,37 @@ TEST(CodecRoundTrip, EveryEncodedGroupDecodesBack)
 }
 
 } // namespace
+
+TEST(CodecDecode, EveryPairOfCodesInEveryPlace)
+{
+    // Each data byte is the high table's entry for its even code ORed with
+    // the low table's for its odd code; the result is the first byte with
+    // an invalid code. Every pair of codes, in each of the four places, with
+    // the other places holding valid codes or the invalid code 0.
+    for (std::size_t place = 0; place < 4; ++place)
+        for (const unsigned other : {0x0Au, 0x00u})
+            for (unsigned pair = 0; pair < 1024; ++pair) {
+                std::array<unsigned, 8> codes;
+                codes.fill(other);
+                codes[2 * place] = pair >> 5;
+                codes[2 * place + 1] = pair & 0x1F;
+                std::uint64_t bits = 0;
+                for (const unsigned c : codes)
+                    bits = bits << 5 | c;
+                Gcr gcr;
+                for (std::size_t i = 0; i < 5; ++i)
+                    gcr[i] = static_cast<std::uint8_t>(bits >> (8 * (4 - i)));
+                Data want;
+                int result = 4;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const std::uint8_t high = gcr_decode_high_table[codes[2 * k]];
+                    const std::uint8_t low = gcr_decode_low_table[codes[2 * k + 1]];
+                    want[k] = static_cast<std::uint8_t>(high | low);
+                    if ((high == 0xFF || low == 0xFF) && result == 4)
+                        result = static_cast<int>(k);
+                }
+                Data out;
+                ASSERT_EQ(gcr_decode_group(gcr.data(), out.data()), result) << place << " " << pair;
+                ASSERT_EQ(out, want) << place << " " << pair;
+            }
+}

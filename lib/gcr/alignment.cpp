@@ -51,7 +51,7 @@ bool is_sector0_header(const std::uint8_t* g)
 
 const std::uint8_t* locate_longest_gap(const std::uint8_t* buffer, unsigned length)
 {
-    assert(length >= MIN_CYCLE_LENGTH && length <= TRACK_BLOCK_SIZE);
+    assert(2 * std::size_t{length} > ALIGN_SCAN_MARGIN && length <= TRACK_BLOCK_SIZE);
     // The syncs that a walk from the buffer's start meets, all marked in one
     // pass, then visited in order.
     const std::size_t size = 2 * std::size_t{length} - ALIGN_SCAN_MARGIN;
@@ -75,7 +75,7 @@ const std::uint8_t* locate_longest_gap(const std::uint8_t* buffer, unsigned leng
 
 const std::uint8_t* locate_sector0_header(const std::uint8_t* buffer, unsigned length)
 {
-    assert(length >= MIN_CYCLE_LENGTH && length <= TRACK_BLOCK_SIZE);
+    assert(2 * std::size_t{length} > ALIGN_SCAN_MARGIN && length <= TRACK_BLOCK_SIZE);
     const std::uint8_t* const end = buffer + 2 * std::size_t{length} - ALIGN_SCAN_MARGIN;
     const std::uint8_t* cur = buffer;
     for (;;) {

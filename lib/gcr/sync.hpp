@@ -75,7 +75,7 @@ const std::uint8_t* locate_longest_gap(const std::uint8_t* buffer, unsigned leng
 // Same buffer and result as locate_longest_gap, but the chosen sync is the
 // first one followed by the GCR image of a header block of sector 0; null
 // when there is none before the scan bound.
-// REQUIRES: MIN_CYCLE_LENGTH <= length <= TRACK_BLOCK_SIZE.
+// REQUIRES: 5 < length <= TRACK_BLOCK_SIZE.
 // Never reads at or beyond buffer + 2 * length - 10.
 const std::uint8_t* locate_sector0_header(const std::uint8_t* buffer, unsigned length);
 

@@ -28,7 +28,7 @@ bool is_data_block_group(const std::uint8_t* g)
     return g[0] == DATA_MARK_GROUP[0] && (g[1] & CODE_1_OF_BYTE_1) == (DATA_MARK_GROUP[1] & CODE_1_OF_BYTE_1);
 }
 
-constexpr std::size_t MIN_SLOTS = 64;
+constexpr std::size_t MIN_SLOTS = 16;
 
 std::size_t slot_of(std::uint32_t key, std::size_t mask)
 {
@@ -59,15 +59,10 @@ void prepare_copies(PreparedTrack& track)
     const std::size_t n = track.length;
     const std::size_t size = 2 * n;
     std::memcpy(track.copies.data() + n, track.copies.data(), n);
-    const std::size_t syncs = mark_sync_ends(track.copies.data(), size, track.sync_ends.data());
+    mark_sync_ends(track.copies.data(), size, track.sync_ends.data());
     track.two_sync_bytes = n != 0 && has_two_sync_bytes(track.copies.data(), n);
 
     // The stretches of the walk, and the candidates behind the syncs.
-    std::size_t slots = MIN_SLOTS;
-    while (slots < 2 * syncs)
-        slots *= 2;
-    track.slot_mask = slots - 1;
-    std::fill_n(track.slot_key.begin(), slots, PreparedTrack::NO_CANDIDATE_KEY);
     track.long_stretch = 0;
     std::size_t mark = 0;
     // The header search goes on one byte past each candidate, where the
@@ -75,7 +70,7 @@ void prepare_copies(PreparedTrack& track)
     // a sync ending two bytes after a candidate (a lone 0xFF right behind
     // it) is passed over.
     std::size_t next_candidate = 0;
-    std::uint32_t previous_key = PreparedTrack::NO_CANDIDATE_KEY;
+    std::size_t candidates = 0;
     const std::uint8_t* const copies = track.copies.data();
     for_each_sync_end(track.sync_ends.data(), size, [&](std::size_t at) {
         if (track.long_stretch == 0 && at - mark > static_cast<std::size_t>(MAX_SYNC_GAP))
@@ -86,24 +81,35 @@ void prepare_copies(PreparedTrack& track)
         next_candidate = at + CANDIDATE_STEP;
         if (is_data_block_group(copies + at))
             return true;
-        // Runs of like candidates (a block packed with syncs) are indexed once.
+        // Runs of like candidates (a block packed with syncs) are kept once.
         const std::uint32_t key = candidate_key(copies + at);
-        if (key == previous_key)
+        if (candidates != 0 && track.candidate_key[candidates - 1] == key)
             return true;
-        previous_key = key;
-        for (std::size_t s = slot_of(key, track.slot_mask);; s = (s + 1) & track.slot_mask) {
-            if (track.slot_key[s] == key)
-                break;
-            if (track.slot_key[s] == PreparedTrack::NO_CANDIDATE_KEY) {
-                track.slot_key[s] = key;
-                track.slot_at[s] = static_cast<std::uint16_t>(at);
-                break;
-            }
-        }
+        track.candidate_key[candidates] = key;
+        track.candidate_at[candidates++] = static_cast<std::uint16_t>(at);
         return true;
     });
     if (track.long_stretch == 0 && size - mark > static_cast<std::size_t>(MAX_SYNC_GAP))
         track.long_stretch = static_cast<int>(size - mark);
+
+    // The index: each key with its first candidate.
+    std::size_t slots = MIN_SLOTS;
+    while (slots < 2 * candidates)
+        slots *= 2;
+    track.slot_mask = slots - 1;
+    std::fill_n(track.slot_key.begin(), slots, PreparedTrack::NO_CANDIDATE_KEY);
+    for (std::size_t c = 0; c < candidates; ++c) {
+        const std::uint32_t key = track.candidate_key[c];
+        for (std::size_t slot = slot_of(key, track.slot_mask);; slot = (slot + 1) & track.slot_mask) {
+            if (track.slot_key[slot] == key)
+                break;
+            if (track.slot_key[slot] == PreparedTrack::NO_CANDIDATE_KEY) {
+                track.slot_key[slot] = key;
+                track.slot_at[slot] = track.candidate_at[c];
+                break;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -29,7 +29,7 @@ inline constexpr int MAX_SYNC_GAP = 820;
 
 // Everything is filled by prepare_track or prepare_revolution and read by
 // decode_sector (sector.hpp) and the census (census.hpp); the fields are
-// public so those can read them, not for callers to change. About 120 KB:
+// public so those can read them, not for callers to change. About 170 KB:
 // a caller holds one for as long as it likes and prepares track after
 // track into it.
 struct PreparedTrack {
@@ -48,11 +48,14 @@ struct PreparedTrack {
     // from their start (to the first sync end, from end to end, from the
     // last end to the copies' end), or 0 when there is none.
     int long_stretch = 0;
-    // The header candidates: the positions after every sync at which at
-    // least 11 bytes of the copies remain, indexed by the sector and track
-    // codes of the group behind them, first one only, data blocks left out.
-    // An open-addressed table of `slot_mask` + 1 entries; an empty slot
-    // holds NO_CANDIDATE_KEY.
+    // The header candidates: the positions after the syncs that the header
+    // search visits, at which at least 11 bytes of the copies remain, data
+    // blocks left out, each with the sector and track codes of the group
+    // behind it as its key (a run of equal keys kept once)...
+    std::array<std::uint32_t, MAX_COPIES_SYNCS> candidate_key;
+    std::array<std::uint16_t, MAX_COPIES_SYNCS> candidate_at;
+    // ... and indexed by key, the first candidate of each: an open-addressed
+    // table of `slot_mask` + 1 entries; an empty slot holds NO_CANDIDATE_KEY.
     static constexpr std::uint32_t NO_CANDIDATE_KEY = 0xFFFFFFFF;
     std::size_t slot_mask = 0;
     std::array<std::uint32_t, 2 * MAX_COPIES_SYNCS> slot_key;

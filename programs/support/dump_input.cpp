@@ -18,8 +18,10 @@ LoadedDump load_dump(std::FILE* file)
         if (S_ISREG(st.st_mode))
             dump.file_size = static_cast<std::uintmax_t>(st.st_size);
     }
-    // Read in pieces so a short dump costs only its own size.
+    // Read in pieces so a short dump costs only its own size; the room is
+    // reserved once, and pages of it that no byte reaches are never touched.
     constexpr std::size_t PIECE = 64 * 1024;
+    dump.bytes.reserve(rawdump::DUMP_REACHABLE_SIZE);
     while (dump.bytes.size() < rawdump::DUMP_REACHABLE_SIZE) {
         const std::size_t want = std::min(PIECE, rawdump::DUMP_REACHABLE_SIZE - dump.bytes.size());
         const std::size_t had = dump.bytes.size();

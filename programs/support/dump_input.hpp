@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -14,11 +16,30 @@
 
 namespace support {
 
+// Room for bytes that are about to be read over: growing it leaves the new
+// bytes as they are instead of zeroing them first.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using DumpBytes = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 // A dump in memory: its first rawdump::DUMP_REACHABLE_SIZE bytes (less when
 // it ends sooner), which file it came from, and its size when it is a
 // regular file (a pipe's cannot be known without reading it all).
 struct LoadedDump {
-    std::vector<std::uint8_t> bytes;
+    DumpBytes bytes;
     bool identified = false; // dev and ino name the file read
     dev_t dev = 0;
     ino_t ino = 0;
