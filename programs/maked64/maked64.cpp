@@ -109,7 +109,7 @@ support::Outcome convert(rawdump::DumpView dump, support::ImageSink& image, std:
 
 support::Outcome run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
-    std::fprintf(out, "%sVersion %s\n\n", TITLE, support::VERSION);
+    support::print_banner(out, TITLE);
     if (args.size() != 1 && args.size() != 2) {
         std::fputs(USAGE, err);
         return support::Outcome::refused;
