@@ -34,8 +34,8 @@ inline constexpr int MAX_LISTED_FOREIGN = 16;
 // Distinct disk IDs told apart when the majority ID is sought.
 inline constexpr int MAX_DISTINCT_IDS = 64;
 
-// Bytes compared and bytes that differ when the block past the cycle end is
-// laid over the block from the cycle start: a second read of the same disk
+// Bytes compared and bytes that differ when the block past the revolution's end is
+// laid over the block from the revolution's start: a second read of the same disk
 // surface, which differs where bits are weak or the read was unstable.
 struct PastCycle {
     int compared = 0;
