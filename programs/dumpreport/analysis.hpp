@@ -99,7 +99,7 @@ struct DiskReport {
 struct AnalysisWork {
     gcr::PreparedTrack track;
     gcr::Census census;
-    gcr::SectorBuffer sector{};
+    gcr::TrackSectors sectors;
 };
 
 // Analyses `dump`, whose header has been checked: finds the disk ID as the

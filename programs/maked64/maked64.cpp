@@ -48,8 +48,8 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
 {
     std::array<std::uint8_t, D64_SECTORS> errors{};
     std::size_t record = 0;
-    gcr::SectorBuffer sector_buffer{};
     const auto track = std::make_unique<gcr::PreparedTrack>();
+    gcr::TrackSectors sectors;
     rawdump::TrackWalk walk;
     for (int t = gcr::FIRST_TRACK; t <= gcr::STANDARD_TRACKS; ++t) {
         const rawdump::TrackRead read = rawdump::read_track_block(dump, walk, t);
@@ -59,9 +59,10 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
         }
         std::fprintf(out, "\nTrack: %2d - Sector: ", t);
         gcr::prepare_track(*read.bytes, *track);
-        for (int s = 0; s < gcr::sectors_of_track(t); ++s) {
+        gcr::decode_track_sectors(*track, t, id, sectors);
+        for (int s = 0; s < sectors.count; ++s) {
+            const gcr::SectorDecode& decoded = sectors.decode[static_cast<std::size_t>(s)];
             std::fprintf(out, "%d", s);
-            const gcr::SectorDecode decoded = gcr::decode_sector(*track, sector_buffer, t, s, id);
             // The stretch that made the track unreadable, inside the line.
             if (decoded.no_sync_distance != 0)
                 std::fprintf(out, "no sync for %d\n", decoded.no_sync_distance);
@@ -71,7 +72,7 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
                 std::fputs(" ", out);
             else
                 std::fprintf(out, "%d", code);
-            if (!image.write(std::span(sector_buffer).subspan(gcr::DATA_FIRST, gcr::D64_SECTOR_SIZE))) {
+            if (!image.write(sectors.data[static_cast<std::size_t>(s)])) {
                 std::fputs("Cannot write sector data.\n", err);
                 return false;
             }
