@@ -133,15 +133,20 @@ void analyse_dump(rawdump::DumpView dump, AnalysisWork& work, DiskReport& report
 {
     report = DiskReport{};
 
-    if (const auto id = rawdump::track18_disk_id(dump)) {
-        report.id = *id;
-        report.id_source = IdSource::track18;
-    } else if (const auto majority = rawdump::majority_disk_id(dump, work.track, work.census)) {
-        report.id = *majority;
-        report.id_source = IdSource::majority;
-    } else {
-        report.id = {0, 0};
+    std::array<std::optional<gcr::BlockView>, LAST_TRACK> walked;
+    std::size_t n = 0;
+    rawdump::TrackWalk id_walk;
+    for (int t = 1; t <= LAST_TRACK; ++t) {
+        const rawdump::TrackRead read = rawdump::read_track_block(dump, id_walk, t);
+        if (!read.bytes)
+            break;
+        walked[n++] = read.bytes;
     }
+    const rawdump::FoundDiskId found =
+        rawdump::find_disk_id(rawdump::dump_block(dump, rawdump::track18_block_index(dump)),
+                              std::span(walked).first(n), work.track, work.census);
+    report.id = found.id;
+    report.id_source = found.source;
 
     std::array<bool, MAX_BLOCKS> taken{};
     rawdump::TrackWalk walk;
