@@ -12,6 +12,7 @@
 #include "gcr/track.hpp"
 #include "maked64-internal.hpp"
 #include "support/conversion.hpp"
+#include "support/naming.hpp"
 #include "support/version.hpp"
 
 namespace maked64 {
@@ -90,13 +91,7 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
 
 std::string derive_image_name(const std::string& name)
 {
-    const std::size_t slash = name.rfind('/');
-    const std::size_t component = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = name.rfind('.');
-    // A '.' before the final component, or the component's leading '.' of a
-    // hidden file, is no extension.
-    const bool has_extension = dot != std::string::npos && dot > component;
-    return name.substr(0, has_extension ? dot : name.size()) + std::string(IMAGE_EXTENSION);
+    return support::replace_last_extension(name, IMAGE_EXTENSION);
 }
 
 support::Outcome convert(rawdump::DumpView dump, support::ImageSink& image, std::FILE* out, std::FILE* err)
