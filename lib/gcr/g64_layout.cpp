@@ -66,21 +66,28 @@ std::size_t g64_filler(int track, std::span<std::uint8_t> area)
     return capacity;
 }
 
-G64Track g64_full_track(std::optional<BlockView> block, int track, std::size_t max_track_size,
-                        std::span<std::uint8_t, MAX_CYCLE_LENGTH> area)
+G64Track g64_full_track_keeps(std::size_t revolution, int track, std::size_t max_track_size,
+                              std::span<std::uint8_t> area)
 {
-    assert(static_cast<std::size_t>(track_capacity(track)) <= max_track_size && max_track_size <= MAX_CYCLE_LENGTH);
+    assert(revolution <= area.size());
+    assert(static_cast<std::size_t>(track_capacity(track)) <= max_track_size && max_track_size <= area.size());
     G64Track out;
-    if (block)
-        out.revolution = extract_track_cycle(area, *block);
-    if (out.revolution == 0) {
+    out.revolution = revolution;
+    if (revolution == 0) {
         out.length = g64_filler(track, area);
         out.filler = true;
     } else {
-        out.cut = out.revolution > max_track_size;
-        out.length = out.cut ? max_track_size : out.revolution;
+        out.cut = revolution > max_track_size;
+        out.length = out.cut ? max_track_size : revolution;
     }
     return out;
+}
+
+G64Track g64_full_track(std::optional<BlockView> block, int track, std::size_t max_track_size,
+                        std::span<std::uint8_t, MAX_CYCLE_LENGTH> area)
+{
+    const std::size_t revolution = block ? extract_track_cycle(area, *block) : 0;
+    return g64_full_track_keeps(revolution, track, max_track_size, area);
 }
 
 } // namespace gcr

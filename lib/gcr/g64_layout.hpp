@@ -74,6 +74,15 @@ struct G64Track {
     bool cut = false; // the revolution is longer than the record keeps
 };
 
+// What the record of full track `track` keeps of a revolution of
+// `revolution` bytes that stands at the front of `area` (0: there is none):
+// the revolution, its first `max_track_size` bytes, or the filler, which
+// is then written to the front of `area`.
+// REQUIRES: FIRST_TRACK <= track <= LAST_TRACK, revolution <= area.size(),
+//           track_capacity(track) <= max_track_size <= area.size().
+G64Track g64_full_track_keeps(std::size_t revolution, int track, std::size_t max_track_size,
+                              std::span<std::uint8_t> area);
+
 // Fills the front of `area` with the bytes the record of full track `track`
 // keeps, from `block` (none: the track is not in the dump), and says what
 // they are.
