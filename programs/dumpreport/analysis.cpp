@@ -17,11 +17,11 @@ constexpr char UNPRINTABLE = '?';
 
 constexpr int TRACK_VALUES = 256;
 
-void take_name(const gcr::SectorBuffer& sector, DiskReport& report)
+void take_name(std::span<const std::uint8_t, gcr::SECTOR_DATA_SIZE> data, DiskReport& report)
 {
     std::size_t n = 0;
     for (; n < gcr::DISK_NAME_LENGTH; ++n) {
-        const std::uint8_t c = sector[gcr::DATA_FIRST + gcr::DISK_NAME_OFFSET + n];
+        const std::uint8_t c = data[gcr::DISK_NAME_OFFSET + n];
         if (c == gcr::DISK_NAME_PADDING)
             break;
         char shown = UNPRINTABLE;
@@ -72,15 +72,16 @@ void analyse_track(int t, rawdump::DumpView dump, std::size_t block, gcr::BlockV
     if (t > gcr::HIGHEST_DECODED_TRACK)
         return;
     tr.decoded = true;
+    gcr::decode_track_sectors(work.track, t, report.id, work.sectors);
     for (int s = 0; s < tr.sectors; ++s) {
-        const SectorErrorCode code = gcr::decode_sector(work.track, work.sector, t, s, report.id).code;
+        const SectorErrorCode code = work.sectors.decode[static_cast<std::size_t>(s)].code;
         tr.code[static_cast<std::size_t>(s)] = code;
         if (code != SectorErrorCode::header_not_found && code != SectorErrorCode::no_sync)
             ++tr.found;
         if (code == SectorErrorCode::sector_ok) {
             ++tr.good;
             if (t == gcr::DIRECTORY_TRACK && s == 0)
-                take_name(work.sector, report);
+                take_name(work.sectors.data[0], report);
         }
     }
 }
@@ -132,15 +133,20 @@ void analyse_dump(rawdump::DumpView dump, AnalysisWork& work, DiskReport& report
 {
     report = DiskReport{};
 
-    if (const auto id = rawdump::track18_disk_id(dump)) {
-        report.id = *id;
-        report.id_source = IdSource::track18;
-    } else if (const auto majority = rawdump::majority_disk_id(dump, work.track, work.census)) {
-        report.id = *majority;
-        report.id_source = IdSource::majority;
-    } else {
-        report.id = {0, 0};
+    std::array<std::optional<gcr::BlockView>, LAST_TRACK> walked;
+    std::size_t n = 0;
+    rawdump::TrackWalk id_walk;
+    for (int t = 1; t <= LAST_TRACK; ++t) {
+        const rawdump::TrackRead read = rawdump::read_track_block(dump, id_walk, t);
+        if (!read.bytes)
+            break;
+        walked[n++] = read.bytes;
     }
+    const rawdump::FoundDiskId found =
+        rawdump::find_disk_id(rawdump::dump_block(dump, rawdump::track18_block_index(dump)),
+                              std::span(walked).first(n), work.track, work.census);
+    report.id = found.id;
+    report.id_source = found.source;
 
     std::array<bool, MAX_BLOCKS> taken{};
     rawdump::TrackWalk walk;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dump/disk_id.hpp"
 #include "dump/dump.hpp"
 #include "gcr/census.hpp"
 #include "gcr/geometry.hpp"
@@ -78,7 +79,7 @@ struct BlockReport {
     int headers_of = 0;               // track most of its headers name; 0 for none
 };
 
-enum class IdSource { track18, majority, none };
+using rawdump::IdSource;
 
 struct DiskReport {
     std::array<TrackReport, LAST_TRACK + 1> track{}; // index by track number
@@ -99,7 +100,7 @@ struct DiskReport {
 struct AnalysisWork {
     gcr::PreparedTrack track;
     gcr::Census census;
-    gcr::SectorBuffer sector{};
+    gcr::TrackSectors sectors;
 };
 
 // Analyses `dump`, whose header has been checked: finds the disk ID as the

@@ -3,10 +3,13 @@
 // tells a script what it found. Shared by the programs that report on dumps.
 #pragma once
 
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "dump/dump.hpp"
+#include "gcr/geometry.hpp"
 
 namespace dumpreport {
 
@@ -22,11 +25,24 @@ struct ReportFormat {
     int json_indent = 2;
 };
 
+// The blocks another reader of the dump takes for the full tracks, so the
+// report can name them where they are not the walk's.
+struct ReaderBlocks {
+    const char* reader = "";
+    // By track number (entry 0 unused): the block taken, or none.
+    std::array<std::optional<int>, gcr::LAST_TRACK + 1> block{};
+};
+
 // Analyses `dump` (its header checked), prints the report of the dump
 // named `dump_name` in `format` on `out`, and writes the map to `map` (when
 // not null; closed here, a failure to reach the disk reported on `err` as
-// "Cannot write SVG image <map_name>.\n"). Gives the status.
+// "Cannot write SVG image <map_name>.\n"). With `other_reader`, the tracks
+// for which it takes another block than the walk are listed under the
+// table ("Blocks <reader> takes where the walk takes others: ...") and in
+// the JSON as "other_reader": {reader, tracks: [{track, walk_block,
+// block}]} (a block null when there is none). Gives the status.
 int write_report(rawdump::DumpView dump, const std::string& dump_name, const ReportFormat& format, std::FILE* map,
-                 const std::string& map_name, std::FILE* out, std::FILE* err);
+                 const std::string& map_name, std::FILE* out, std::FILE* err,
+                 const ReaderBlocks* other_reader = nullptr);
 
 } // namespace dumpreport

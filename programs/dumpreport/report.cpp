@@ -173,16 +173,6 @@ std::string id_line(const DiskReport& report)
     return "none on track 18, and no header carries one; sectors decoded against " + id_text(report.id);
 }
 
-std::string id_source_name(IdSource source)
-{
-    switch (source) {
-    case IdSource::track18: return "track 18";
-    case IdSource::majority: return "majority of headers";
-    case IdSource::none: break;
-    }
-    return "none";
-}
-
 nlohmann::ordered_json track_json(int t, const TrackReport& tr)
 {
     nlohmann::ordered_json j;
@@ -305,7 +295,7 @@ nlohmann::ordered_json report_json(const DiskReport& report, const std::string& 
     j["disk_id"] = {
         {"bytes", {report.id[0], report.id[1]}},
         {"hex", id_text(report.id)},
-        {"source", id_source_name(report.id_source)},
+        {"source", rawdump::id_source_name(report.id_source)},
         {"headers_with_other_id", report.headers_other_id},
         {"tracks_with_other_id", track_array([&](int t) { return report.other_id_on[static_cast<std::size_t>(t)]; })},
     };

@@ -12,6 +12,7 @@
 #include "gcr/track.hpp"
 #include "maked64-internal.hpp"
 #include "support/conversion.hpp"
+#include "support/naming.hpp"
 #include "support/version.hpp"
 
 namespace maked64 {
@@ -48,8 +49,8 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
 {
     std::array<std::uint8_t, D64_SECTORS> errors{};
     std::size_t record = 0;
-    gcr::SectorBuffer sector_buffer{};
     const auto track = std::make_unique<gcr::PreparedTrack>();
+    gcr::TrackSectors sectors;
     rawdump::TrackWalk walk;
     for (int t = gcr::FIRST_TRACK; t <= gcr::STANDARD_TRACKS; ++t) {
         const rawdump::TrackRead read = rawdump::read_track_block(dump, walk, t);
@@ -59,9 +60,10 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
         }
         std::fprintf(out, "\nTrack: %2d - Sector: ", t);
         gcr::prepare_track(*read.bytes, *track);
-        for (int s = 0; s < gcr::sectors_of_track(t); ++s) {
+        gcr::decode_track_sectors(*track, t, id, sectors);
+        for (int s = 0; s < sectors.count; ++s) {
+            const gcr::SectorDecode& decoded = sectors.decode[static_cast<std::size_t>(s)];
             std::fprintf(out, "%d", s);
-            const gcr::SectorDecode decoded = gcr::decode_sector(*track, sector_buffer, t, s, id);
             // The stretch that made the track unreadable, inside the line.
             if (decoded.no_sync_distance != 0)
                 std::fprintf(out, "no sync for %d\n", decoded.no_sync_distance);
@@ -71,7 +73,7 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
                 std::fputs(" ", out);
             else
                 std::fprintf(out, "%d", code);
-            if (!image.write(std::span(sector_buffer).subspan(gcr::DATA_FIRST, gcr::D64_SECTOR_SIZE))) {
+            if (!image.write(sectors.data[static_cast<std::size_t>(s)])) {
                 std::fputs("Cannot write sector data.\n", err);
                 return false;
             }
@@ -89,13 +91,7 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
 
 std::string derive_image_name(const std::string& name)
 {
-    const std::size_t slash = name.rfind('/');
-    const std::size_t component = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = name.rfind('.');
-    // A '.' before the final component, or the component's leading '.' of a
-    // hidden file, is no extension.
-    const bool has_extension = dot != std::string::npos && dot > component;
-    return name.substr(0, has_extension ? dot : name.size()) + std::string(IMAGE_EXTENSION);
+    return support::replace_last_extension(name, IMAGE_EXTENSION);
 }
 
 support::Outcome convert(rawdump::DumpView dump, support::ImageSink& image, std::FILE* out, std::FILE* err)
