@@ -545,7 +545,10 @@ TEST(GcrdumpStreams, ParallelRunsPrintJsonLinesInArgumentOrder)
     std::vector<std::string> args = {"d64", "-j", "3", "--json"};
     std::vector<std::string> names;
     for (int i = 0; i < 6; ++i) {
-        const std::string name = "d" + std::to_string(i) + ".raw";
+        // Built piece by piece: GCC 12 warns wrongly (-Wrestrict) on "d" + to_string(i) + ...
+        std::string name = "d";
+        name += std::to_string(i);
+        name += ".raw";
         names.push_back(name);
         if (i == 2)
             fixture::write_file(dir.path / name, Bytes(100, 0));
@@ -562,7 +565,9 @@ TEST(GcrdumpStreams, ParallelRunsPrintJsonLinesInArgumentOrder)
         ASSERT_TRUE(std::getline(lines, line));
         const Json j = Json::parse(line);
         EXPECT_EQ(j["dump"], names[i]);
-        EXPECT_EQ(j["image"], "d" + std::to_string(i) + ".d64");
+        std::string image = names[i];
+        image.replace(image.size() - 4, 4, ".d64");
+        EXPECT_EQ(j["image"], image);
         EXPECT_EQ(j["status"], i == 2 ? "failed" : i == 4 ? "faults" : "clean");
         if (i == 2) {
             EXPECT_TRUE(j["codes"].is_null());

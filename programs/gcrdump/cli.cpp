@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +17,30 @@ namespace gcrdump {
 namespace {
 
 constexpr const char* PROGRAM = "gcrdump";
+
+// The forms of the command line, as the man page's SYNOPSIS gives them:
+// the usage text names them instead of CLI11's generic "[OPTIONS]".
+const std::map<std::string, std::string> SYNOPSES = {
+    {"g64", "gcrdump g64 [-o image] [-f] [-j n] [--max-track-size n] [--json] [-q] dump ..."},
+    {"d64", "gcrdump d64 [-o image] [-f] [-j n] [--tracks 35|40|auto] [--json] [-q] dump ..."},
+    {"info", "gcrdump info [--json] [--svg file] dump ..."},
+};
+constexpr const char* HELP_SYNOPSIS = "gcrdump --help | --version";
+
+class SynopsisFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string) const override
+    {
+        const auto form = SYNOPSES.find(app->get_name());
+        if (form != SYNOPSES.end())
+            return "Usage: " + form->second + "\n";
+        // The program itself: every form, one a line.
+        std::string usage;
+        for (const char* command : {"g64", "d64", "info"})
+            usage += (usage.empty() ? "Usage: " : "       ") + SYNOPSES.at(command) + "\n";
+        return usage + "       " + HELP_SYNOPSIS + "\n";
+    }
+};
 
 unsigned default_jobs()
 {
@@ -70,6 +95,7 @@ Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, 
     CLI::App app{"gcrdump: raw 1541 track dumps to G64 and D64 images that keep everything the dump holds, "
                  "and reports on dumps",
                  PROGRAM};
+    app.formatter(std::make_shared<SynopsisFormatter>());
     app.set_version_flag("--version", std::string(PROGRAM) + " " + support::VERSION);
     app.require_subcommand(1);
 
