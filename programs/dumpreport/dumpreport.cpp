@@ -24,13 +24,31 @@ int write_report(rawdump::DumpView dump, const std::string& dump_name, const Rep
                          .c_str());
     else
         write_table(*report, dump_name, out);
+    // The report is this program's product: one lost on a full disk or a
+    // closed pipe is a failure, though the map is still made.
+    const bool report_written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (!report_written)
+        std::fputs(REPORT_LOST, err);
 
+    bool map_written = true;
     if (map != nullptr) {
         write_map(*report, dump_name, map);
-        if (!support::close_image(map, map_name, MAP_NAMES, err))
-            return STATUS_FAILED;
+        map_written = support::close_image(map, map_name, MAP_NAMES, err);
     }
+    if (!report_written || !map_written)
+        return STATUS_FAILED;
     return all_d64_sectors_good(*report) ? STATUS_GOOD : STATUS_DAMAGED;
+}
+
+int close_report(int status, std::FILE* out, std::FILE* err)
+{
+    // A close can fail where the flush did not (a file system that reports
+    // late); a run that failed has said so already.
+    if (std::fclose(out) != 0 && status != STATUS_FAILED) {
+        std::fputs(REPORT_LOST, err);
+        return STATUS_FAILED;
+    }
+    return status;
 }
 
 } // namespace dumpreport

@@ -11,10 +11,14 @@
 namespace dumpreport {
 
 // Every sector of tracks 1 to 35 good; some not good or some of those
-// tracks missing; the dump or the map could not be used.
+// tracks missing; the dump, the map or the report could not be used or
+// written.
 inline constexpr int STATUS_GOOD = 0;
 inline constexpr int STATUS_DAMAGED = 1;
 inline constexpr int STATUS_FAILED = 2;
+
+// The one message for a report that did not reach its output whole.
+inline constexpr const char* REPORT_LOST = "Cannot write the report.\n";
 
 struct ReportFormat {
     bool json = false;
@@ -25,8 +29,15 @@ struct ReportFormat {
 // Analyses `dump` (its header checked), prints the report of the dump
 // named `dump_name` in `format` on `out`, and writes the map to `map` (when
 // not null; closed here, a failure to reach the disk reported on `err` as
-// "Cannot write SVG image <map_name>.\n"). Gives the status.
+// "Cannot write SVG image <map_name>.\n"). The report is flushed and checked: when `out` shows an
+// error, REPORT_LOST is printed on `err` and the status is STATUS_FAILED;
+// the map is written whole all the same. Gives the status.
 int write_report(rawdump::DumpView dump, const std::string& dump_name, const ReportFormat& format, std::FILE* map,
                  const std::string& map_name, std::FILE* out, std::FILE* err);
+
+// Closes `out`, where a report was printed, at the program's end, and gives
+// `status`; STATUS_FAILED after REPORT_LOST on `err` when the close fails
+// and `status` does not already say the run failed.
+int close_report(int status, std::FILE* out, std::FILE* err);
 
 } // namespace dumpreport
