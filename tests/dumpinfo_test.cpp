@@ -655,4 +655,46 @@ TEST(Dumpinfo, DiskMapShowsEachSectorInItsColour)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Any name a file system allows: the text shows controls and malformed
+// UTF-8 as \xHH of their bytes, and the map stays well-formed XML.
+
+TEST(Dumpinfo, AnyDumpNameIsShownSafely)
+{
+    const std::string fffd = "\xef\xbf\xbd";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown;  // in the text report
+        std::string titled; // in the map's title
+    };
+    const std::vector<Case> cases = {
+        {"valid UTF-8", "disk \xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x92\xbe.raw", "disk \xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x92\xbe.raw",
+         "disk \xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x92\xbe.raw"},
+        {"bytes FF FE", "bad\xff\xfe.raw", "bad\\xff\\xfe.raw", "bad" + fffd + fffd + ".raw"},
+        {"U+FFFE and U+FFFF", "\xef\xbf\xbe\xef\xbf\xbf.raw", "\xef\xbf\xbe\xef\xbf\xbf.raw", fffd + fffd + ".raw"},
+        {"a surrogate half", "s\xed\xa0\x80.raw", "s\\xed\\xa0\\x80.raw", "s" + fffd + fffd + fffd + ".raw"},
+        {"an overlong '/'", "o\xc0\xaf.raw", "o\\xc0\\xaf.raw", "o" + fffd + fffd + ".raw"},
+        {"past U+10FFFF", "p\xf4\x90\x80\x80.raw", "p\\xf4\\x90\\x80\\x80.raw", "p" + fffd + fffd + fffd + fffd + ".raw"},
+        {"cut inside a character", "cut\xe6\x97", "cut\\xe6\\x97", "cut" + fffd + fffd},
+        {"a terminal escape", "\x1b[31mred\x07.raw", "\\x1b[31mred\\x07.raw", "?[31mred?.raw"},
+        {"tab and newline", "a\tb\nc.raw", "a\\x09b\\x0ac.raw", "a?b?c.raw"},
+        {"DEL and a C1 control", "d\x7f\xc2\x9b.raw", "d\\x7f\\xc2\\x9b.raw", "d\x7f\xc2\x9b.raw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::TempDir dir;
+        fixture::write_file(dir.path / c.name, fixture::disk_dump(ID, 35));
+        const auto r = dumpinfo(dir, {"--svg", "map.svg", c.name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Dump: " + c.shown + "\n"), std::string::npos) << r.out.substr(0, 80);
+        const Bytes map = fixture::read_file(dir.path / "map.svg");
+        EXPECT_NE(std::string(map.begin(), map.end()).find(">" + c.titled + " - ID 41 42"), std::string::npos);
+        const auto parsed = fixture::run(XMLLINT_PATH, {"--noout", "map.svg"}, dir.path);
+        EXPECT_EQ(parsed.status, 0) << parsed.err;
+        const auto render = fixture::run(RSVG_CONVERT_PATH, {"map.svg", "-o", "map.png"}, dir.path);
+        EXPECT_EQ(render.status, 0) << render.err;
+    }
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 #include "dumpreport/report.hpp"
 
 #include <array>
+#include <string_view>
 
+#include "dumpreport/utf8.hpp"
 #include "gcr/g64_format.hpp"
 
 namespace dumpreport {
@@ -9,6 +11,8 @@ namespace {
 
 constexpr int TENTHS_PER_UNIT = 10;
 constexpr int PER_CENT_TENTHS = 1000;
+// Characters a terminal takes as controls: C0, DEL and C1.
+constexpr char32_t C0_END = 0x20, DELETE = 0x7F, C1_FIRST = 0x80, C1_LAST = 0x9F;
 
 std::string format(const char* fmt, auto... values)
 {
@@ -20,6 +24,26 @@ std::string format(const char* fmt, auto... values)
 const TrackReport& track_of(const DiskReport& report, int t)
 {
     return report.track[static_cast<std::size_t>(t)];
+}
+
+// The text as it may reach a terminal: its controls (C0, DEL, C1) and
+// every byte of malformed UTF-8 as \xHH of their bytes, the rest as it is.
+std::string terminal_text(const std::string& text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Piece piece = utf8_piece(text, at);
+        const std::string_view bytes(text.data() + at, piece.size);
+        at += piece.size;
+        const char32_t c = piece.code_point;
+        if (piece.valid && !(c < C0_END || c == DELETE || (c >= C1_FIRST && c <= C1_LAST))) {
+            out += bytes;
+            continue;
+        }
+        for (const char b : bytes)
+            out += format("\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(b)));
+    }
+    return out;
 }
 
 // "3, 5, 9-11" for the tracks for which `pick` holds; "none" for no track.
@@ -259,7 +283,7 @@ std::string id_text(const DiskId& id)
 
 void write_table(const DiskReport& report, const std::string& dump_name, std::FILE* out)
 {
-    std::fprintf(out, "Dump: %s\n", dump_name.c_str());
+    std::fprintf(out, "Dump: %s\n", terminal_text(dump_name).c_str());
     std::fprintf(out, "Disk ID: %s\n", id_line(report).c_str());
     if (report.id_source == IdSource::none)
         std::fputs("No sound header block on the disk.\n", out);

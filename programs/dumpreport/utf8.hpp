@@ -1,0 +1,25 @@
+// A dump's name read as UTF-8, piece by piece. A file name is any bytes
+// but '/' and 0, and the report shows it twice: in a terminal, where a
+// control character may start an escape sequence, and in the map's XML,
+// which allows neither malformed UTF-8 nor some characters. Both walk the
+// name with this one reading of it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace dumpreport {
+
+struct Utf8Piece {
+    std::size_t size = 1;    // bytes of the piece, at least 1
+    bool valid = false;      // a whole sequence of one character
+    char32_t code_point = 0; // the character, when valid
+};
+
+// The piece of `text` at byte `at`: a valid UTF-8 sequence and its code
+// point (the shortest form, no surrogate half, at most U+10FFFF), or else
+// the single byte at `at`, invalid. Never reads beyond `text`.
+// REQUIRES: at < text.size().
+Utf8Piece utf8_piece(std::string_view text, std::size_t at);
+
+} // namespace dumpreport
