@@ -76,14 +76,10 @@ Swatch swatch_of(const TrackReport& tr, int sector)
 // not even escaped, shown as '?'.
 std::string escaped(const std::string& text)
 {
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const Utf8Piece piece = utf8_piece(text, at);
-        const std::string_view bytes(text.data() + at, piece.size);
-        at += piece.size;
+    return rewrite_utf8(text, [](const Utf8Piece& piece, std::string& out) {
         if (!piece.valid || piece.code_point == NOT_A_CHARACTER_FFFE || piece.code_point == NOT_A_CHARACTER_FFFF) {
             out += REPLACEMENT_CHARACTER;
-            continue;
+            return;
         }
         switch (piece.code_point) {
         case '&': out += "&amp;"; break;
@@ -94,10 +90,9 @@ std::string escaped(const std::string& text)
             if (piece.code_point < CONTROL_LIMIT)
                 out += UNSHOWABLE;
             else
-                out += bytes;
+                out += piece.bytes;
         }
-    }
-    return out;
+    });
 }
 
 struct Point {

@@ -1,7 +1,6 @@
 #include "dumpreport/report.hpp"
 
 #include <array>
-#include <string_view>
 
 #include "dumpreport/utf8.hpp"
 #include "gcr/g64_format.hpp"
@@ -30,20 +29,15 @@ const TrackReport& track_of(const DiskReport& report, int t)
 // every byte of malformed UTF-8 as \xHH of their bytes, the rest as it is.
 std::string terminal_text(const std::string& text)
 {
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const Utf8Piece piece = utf8_piece(text, at);
-        const std::string_view bytes(text.data() + at, piece.size);
-        at += piece.size;
+    return rewrite_utf8(text, [](const Utf8Piece& piece, std::string& out) {
         const char32_t c = piece.code_point;
         if (piece.valid && !(c < C0_END || c == DELETE || (c >= C1_FIRST && c <= C1_LAST))) {
-            out += bytes;
-            continue;
+            out += piece.bytes;
+            return;
         }
-        for (const char b : bytes)
+        for (const char b : piece.bytes)
             out += format("\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(b)));
-    }
-    return out;
+    });
 }
 
 // "3, 5, 9-11" for the tracks for which `pick` holds; "none" for no track.

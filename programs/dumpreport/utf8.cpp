@@ -38,8 +38,8 @@ Utf8Piece utf8_piece(std::string_view text, std::size_t at)
     assert(at < text.size());
     const auto lead = static_cast<std::uint8_t>(text[at]);
     if (lead < ASCII_END)
-        return {1, true, lead};
-    const Utf8Piece invalid;
+        return {text.substr(at, 1), true, lead};
+    const Utf8Piece invalid = {text.substr(at, 1), false, 0};
     for (const Form& form : FORMS) {
         if ((lead & form.tag_mask) != form.tag)
             continue;
@@ -54,7 +54,7 @@ Utf8Piece utf8_piece(std::string_view text, std::size_t at)
         }
         if (cp < form.smallest || cp > LAST_CODE_POINT || (cp >= SURROGATE_FIRST && cp <= SURROGATE_LAST))
             return invalid;
-        return {form.size, true, cp};
+        return {text.substr(at, form.size), true, cp};
     }
     return invalid; // a continuation byte, or 0xF8 to 0xFF
 }

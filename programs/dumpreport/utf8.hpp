@@ -6,12 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace dumpreport {
 
 struct Utf8Piece {
-    std::size_t size = 1;    // bytes of the piece, at least 1
+    std::string_view bytes;  // at least one
     bool valid = false;      // a whole sequence of one character
     char32_t code_point = 0; // the character, when valid
 };
@@ -21,5 +22,19 @@ struct Utf8Piece {
 // the single byte at `at`, invalid. Never reads beyond `text`.
 // REQUIRES: at < text.size().
 Utf8Piece utf8_piece(std::string_view text, std::size_t at);
+
+// `text` rewritten piece by piece, from its first byte to its last:
+// `show(piece, out)` appends to `out` what each piece becomes.
+template <typename Show>
+std::string rewrite_utf8(std::string_view text, Show show)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Piece piece = utf8_piece(text, at);
+        show(piece, out);
+        at += piece.bytes.size();
+    }
+    return out;
+}
 
 } // namespace dumpreport
