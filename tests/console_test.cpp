@@ -33,8 +33,8 @@ Bytes half_written_disk()
         std::vector<Bytes> sectors;
         for (int s = 0; s < SECTORS_KEPT; ++s)
             sectors.push_back(fixture::sector_image(fixture::disk_data_block(t, s), t, s, ID));
-        blocks[static_cast<std::size_t>(t - 1)] =
-            fixture::track_block(t, fixture::track_from_sectors(sectors, fixture::zone_length(fixture::zone_of_track(t))));
+        const std::size_t length = fixture::zone_length(fixture::zone_of_track(t));
+        blocks[static_cast<std::size_t>(t - 1)] = fixture::track_block(t, fixture::track_from_sectors(sectors, length));
     }
     return fixture::build_dump(blocks);
 }

@@ -10,12 +10,13 @@
 
 namespace dumpreport {
 
-int write_report(rawdump::DumpView dump, const std::string& dump_name, const ReportFormat& format, std::FILE* map,
-                 const std::string& map_name, std::FILE* out, std::FILE* err)
+int write_report(rawdump::DumpView dump, std::optional<std::uintmax_t> file_size, const std::string& dump_name,
+                 const ReportFormat& format, std::FILE* map, const std::string& map_name, std::FILE* out,
+                 std::FILE* err)
 {
     const auto work = std::make_unique<AnalysisWork>();
     const auto report = std::make_unique<DiskReport>();
-    analyse_dump(dump, *work, *report);
+    analyse_dump(dump, file_size, *work, *report);
 
     if (format.json)
         std::fprintf(out, "%s\n",
@@ -37,7 +38,7 @@ int write_report(rawdump::DumpView dump, const std::string& dump_name, const Rep
     }
     if (!report_written || !map_written)
         return STATUS_FAILED;
-    return all_d64_sectors_good(*report) ? STATUS_GOOD : STATUS_DAMAGED;
+    return d64_converts_clean(*report) ? STATUS_GOOD : STATUS_DAMAGED;
 }
 
 int close_report(int status, std::FILE* out, std::FILE* err)

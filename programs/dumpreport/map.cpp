@@ -140,7 +140,7 @@ void write_map(const DiskReport& report, const std::string& dump_name, std::FILE
 
     std::string title = dump_name + " - ID " + id_text(report.id);
     if (report.id_source != IdSource::track18)
-        title += " (not on track 18)";
+        title += " (not from track 18's block)";
     title += report.has_name ? " - \"" + std::string(report.name.data()) + "\"" : " - no disk name";
     std::fprintf(out, "<text x=\"%d\" y=\"%d\" %s font-size=\"%d\" font-weight=\"bold\">%s</text>\n", TITLE_X, TITLE_Y,
                  FONT, TITLE_SIZE, escaped(title).c_str());

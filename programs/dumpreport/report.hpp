@@ -11,10 +11,6 @@
 
 namespace dumpreport {
 
-// A revolution's length against its zone's capacity, in tenths of a per
-// cent rounded half up, so the table and the JSON show the same figure.
-int capacity_tenths(int revolution, int capacity);
-
 // Prints the table and the summary of `report` for the dump `dump_name`;
 // the name's control characters and malformed UTF-8 are shown as \xHH of
 // their bytes, so no name can drive the terminal.
