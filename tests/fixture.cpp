@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -243,22 +244,32 @@ std::string slurp(const std::filesystem::path& path)
 } // namespace
 
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
-              const std::filesystem::path& cwd)
+              const std::filesystem::path& cwd, Output output)
 {
-    return run_with(program, args, cwd, {});
+    return run_with(program, args, cwd, {}, 0, output);
 }
 
 RunResult run_with(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const std::filesystem::path& cwd, const std::filesystem::path& input, std::size_t file_size_limit)
+                   const std::filesystem::path& cwd, const std::filesystem::path& input, std::size_t file_size_limit,
+                   Output output)
 {
     const TempDir capture;
     const auto out_path = capture.path / "stdout";
     const auto err_path = capture.path / "stderr";
+    // A pipe with no reader left: every write to it fails with EPIPE (or
+    // raises SIGPIPE).
+    int pipe_ends[2] = {-1, -1};
+    if (output == Output::closed_pipe) {
+        if (pipe(pipe_ends) != 0)
+            std::abort();
+        close(pipe_ends[0]);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
         if (chdir(cwd.c_str()) != 0)
             _exit(127);
-        if (!freopen(out_path.c_str(), "wb", stdout) || !freopen(err_path.c_str(), "wb", stderr))
+        if (!freopen(err_path.c_str(), "wb", stderr))
             _exit(127);
         if (!input.empty() && !freopen(input.c_str(), "rb", stdin))
             _exit(127);
@@ -267,6 +278,22 @@ RunResult run_with(const std::filesystem::path& program, const std::vector<std::
             const struct rlimit limit = {file_size_limit, file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(127);
+        }
+        switch (output) {
+        case Output::captured:
+            if (!freopen(out_path.c_str(), "wb", stdout))
+                _exit(127);
+            break;
+        case Output::full_device:
+            if (!freopen("/dev/full", "wb", stdout))
+                _exit(127);
+            break;
+        case Output::closed_pipe:
+            if (dup2(pipe_ends[1], STDOUT_FILENO) != STDOUT_FILENO)
+                _exit(127);
+            close(pipe_ends[1]);
+            break;
+        case Output::closed: close(STDOUT_FILENO); break;
         }
         std::vector<char*> argv;
         std::string name = program.string();
@@ -278,11 +305,14 @@ RunResult run_with(const std::filesystem::path& program, const std::vector<std::
         execv(name.c_str(), argv.data());
         _exit(127);
     }
+    if (pipe_ends[1] != -1)
+        close(pipe_ends[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     RunResult r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_path);
+    if (output == Output::captured)
+        r.out = slurp(out_path);
     r.err = slurp(err_path);
     return r;
 }

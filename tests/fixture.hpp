@@ -109,9 +109,15 @@ struct RunResult {
     std::string out; // standard output
     std::string err; // standard error
 };
-// Runs `program` with `args` in directory `cwd`, capturing both streams.
+// Where a run's standard output goes: captured into RunResult::out, or a
+// console that is gone: a full device, a pipe whose reader has already
+// closed it, or no descriptor at all (as `>&-` leaves it).
+enum class Output { captured, full_device, closed_pipe, closed };
+// Runs `program` with `args` in directory `cwd`, capturing standard error
+// and, unless `output` says otherwise, standard output. The program starts
+// with SIGPIPE at its default, whatever the test process does with it.
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
-              const std::filesystem::path& cwd);
+              const std::filesystem::path& cwd, Output output = Output::captured);
 
 // A fresh, empty directory for one test, removed by the destructor.
 struct TempDir {
@@ -155,7 +161,7 @@ Bytes disk_d64_of(int tracks);
 // (when not 0; SIGXFSZ ignored, so an oversized write fails with EFBIG).
 RunResult run_with(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd, const std::filesystem::path& input,
-                   std::size_t file_size_limit = 0);
+                   std::size_t file_size_limit = 0, Output output = Output::captured);
 
 // Every file and directory below `root`, as paths relative to it, sorted.
 std::vector<std::string> listing(const std::filesystem::path& root);

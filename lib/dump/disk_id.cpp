@@ -45,13 +45,26 @@ struct IdTally {
 
 } // namespace
 
+Track18Id read_track18_id(DumpView dump)
+{
+    Track18Id read;
+    read.block = track18_block_index(dump);
+    const auto block = dump_block(dump, read.block);
+    if (!block)
+        read.status = Track18IdStatus::block_missing;
+    else if (gcr::read_disk_id(*block, read.id) == 0)
+        read.status = Track18IdStatus::no_header;
+    else
+        read.status = Track18IdStatus::found;
+    return read;
+}
+
 std::optional<gcr::DiskId> track18_disk_id(DumpView dump)
 {
-    const auto block = dump_block(dump, track18_block_index(dump));
-    gcr::DiskId id{};
-    if (!block || gcr::read_disk_id(*block, id) == 0)
+    const Track18Id read = read_track18_id(dump);
+    if (read.status != Track18IdStatus::found)
         return std::nullopt;
-    return id;
+    return read.id;
 }
 
 std::optional<gcr::DiskId> majority_disk_id(std::span<const std::optional<gcr::BlockView>> blocks,

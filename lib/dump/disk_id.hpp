@@ -3,6 +3,7 @@
 // headers of the disk carry).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -13,9 +14,19 @@
 
 namespace rawdump {
 
-// The ID of the first header block of track 18 sector 0 in the block the
-// track-18 rule takes (read_disk_id), or nothing when that block is not in
-// the dump whole or holds no such header.
+// What the block the track-18 rule takes gives the D64 converter: the ID of
+// its first header block of track 18 sector 0 (read_disk_id), or why there
+// is none: the block is not in the dump whole, or it holds no such header.
+enum class Track18IdStatus { found, block_missing, no_header };
+struct Track18Id {
+    std::size_t block = 0; // the block the rule takes
+    Track18IdStatus status = Track18IdStatus::block_missing;
+    gcr::DiskId id{};      // when found
+};
+// REQUIRES: read_dump_header(dump) == ok.
+Track18Id read_track18_id(DumpView dump);
+
+// The ID read_track18_id finds, or nothing.
 // REQUIRES: read_dump_header(dump) == ok.
 std::optional<gcr::DiskId> track18_disk_id(DumpView dump);
 

@@ -57,12 +57,13 @@ void write_other_reader(const DiskReport& report, const ReaderBlocks& other, std
 
 } // namespace
 
-int write_report(rawdump::DumpView dump, const std::string& dump_name, const ReportFormat& format, std::FILE* map,
-                 const std::string& map_name, std::FILE* out, std::FILE* err, const ReaderBlocks* other_reader)
+int write_report(rawdump::DumpView dump, std::optional<std::uintmax_t> file_size, const std::string& dump_name,
+                 const ReportFormat& format, std::FILE* map, const std::string& map_name, std::FILE* out,
+                 std::FILE* err, const ReaderBlocks* other_reader)
 {
     const auto work = std::make_unique<AnalysisWork>();
     const auto report = std::make_unique<DiskReport>();
-    analyse_dump(dump, *work, *report);
+    analyse_dump(dump, file_size, *work, *report);
 
     if (format.json) {
         nlohmann::ordered_json document = report_json(*report, dump_name);
@@ -76,13 +77,31 @@ int write_report(rawdump::DumpView dump, const std::string& dump_name, const Rep
         if (other_reader != nullptr)
             write_other_reader(*report, *other_reader, out);
     }
+    // The report is this program's product: one lost on a full disk or a
+    // closed pipe is a failure, though the map is still made.
+    const bool report_written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (!report_written)
+        std::fputs(REPORT_LOST, err);
 
+    bool map_written = true;
     if (map != nullptr) {
         write_map(*report, dump_name, map);
-        if (!support::close_image(map, map_name, MAP_NAMES, err))
-            return STATUS_FAILED;
+        map_written = support::close_image(map, map_name, MAP_NAMES, err);
     }
-    return all_d64_sectors_good(*report) ? STATUS_GOOD : STATUS_DAMAGED;
+    if (!report_written || !map_written)
+        return STATUS_FAILED;
+    return d64_converts_clean(*report) ? STATUS_GOOD : STATUS_DAMAGED;
+}
+
+int close_report(int status, std::FILE* out, std::FILE* err)
+{
+    // A close can fail where the flush did not (a file system that reports
+    // late); a run that failed has said so already.
+    if (std::fclose(out) != 0 && status != STATUS_FAILED) {
+        std::fputs(REPORT_LOST, err);
+        return STATUS_FAILED;
+    }
+    return status;
 }
 
 } // namespace dumpreport

@@ -73,7 +73,7 @@ JobOutput report_one(const Options& options, std::size_t i)
     const dumpreport::ReaderBlocks blocks = gcrdump_blocks(dump.view());
     const dumpreport::ReportFormat format{options.json, -1};
     std::FILE* map_file = options.svg ? map.file() : nullptr;
-    o.status = dumpreport::write_report(dump.view(), shown_dump_name(name), format, map_file,
+    o.status = dumpreport::write_report(dump.view(), dump.file_size, shown_dump_name(name), format, map_file,
                                         options.svg.value_or(""), text.file(), errors.file(), &blocks);
     if (map_file != nullptr)
         map.closed(); // write_report closes the map

@@ -13,6 +13,7 @@
 #include "maked64-internal.hpp"
 #include "support/conversion.hpp"
 #include "support/naming.hpp"
+#include "support/stop_messages.hpp"
 #include "support/version.hpp"
 
 namespace maked64 {
@@ -24,21 +25,17 @@ constexpr const char* USAGE = "Usage: maked64 data [d64image]\n\n";
 constexpr std::string_view IMAGE_EXTENSION = ".d64";
 constexpr support::DumpNames DUMP_NAMES = {"VAK"};
 constexpr support::ImageNames IMAGE_NAMES = {"D64"};
-constexpr const char* READ_TRACK_FAILED = "Cannot read track from G64 image.\n";
 constexpr std::size_t D64_SECTORS = gcr::d64_sectors(gcr::STANDARD_TRACKS);
 
 // Reads the disk ID from the block of track 18; false after its message.
 bool read_id(rawdump::DumpView dump, gcr::DiskId& id, std::FILE* err)
 {
-    const auto block = rawdump::dump_block(dump, rawdump::track18_block_index(dump));
-    if (!block) {
-        std::fputs(READ_TRACK_FAILED, err);
+    const rawdump::Track18Id read = rawdump::read_track18_id(dump);
+    if (const char* stop = support::track18_stop_message(read.status)) {
+        std::fputs(stop, err);
         return false;
     }
-    if (gcr::read_disk_id(*block, id) == 0) {
-        std::fputs("Cannot find directory sector.\n", err);
-        return false;
-    }
+    id = read.id;
     return true;
 }
 
@@ -55,7 +52,7 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
     for (int t = gcr::FIRST_TRACK; t <= gcr::STANDARD_TRACKS; ++t) {
         const rawdump::TrackRead read = rawdump::read_track_block(dump, walk, t);
         if (!read.bytes) {
-            std::fputs(READ_TRACK_FAILED, err);
+            std::fputs(support::READ_TRACK_FAILED, err);
             return false;
         }
         std::fprintf(out, "\nTrack: %2d - Sector: ", t);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <memory>
 #include <new>
 
@@ -22,7 +23,10 @@ namespace {
 
 constexpr const char* TITLE = "\nmakeg64 - converts a VAK type disk dump into a standard G64 disk image.\n"
                               "Written by the makeg64 and maked64 developers.\n";
-constexpr const char* USAGE = "Wrong number of arguments.\nUsage: makeg64 data [g64image]\n\n";
+// Each refusal of the arguments says what is wrong, then gives the usage.
+constexpr const char* WRONG_COUNT = "Wrong number of arguments.\n";
+constexpr const char* EMPTY_NAME = "Empty image name.\n";
+constexpr const char* USAGE = "Usage: makeg64 data [g64image]\n\n";
 constexpr std::string_view IMAGE_EXTENSION = ".G64";
 constexpr support::DumpNames DUMP_NAMES = {"orka"};
 constexpr support::ImageNames IMAGE_NAMES = {"G64"};
@@ -52,6 +56,13 @@ bool write_tracks(rawdump::DumpView dump, support::ImageSink& image, std::FILE* 
     return true;
 }
 
+support::Outcome refuse_arguments(const char* what, std::FILE* err)
+{
+    std::fputs(what, err);
+    std::fputs(USAGE, err);
+    return support::Outcome::refused;
+}
+
 } // namespace
 
 std::string replace_extension(const std::string& name, std::string_view extension)
@@ -63,6 +74,18 @@ std::string replace_extension(const std::string& name, std::string_view extensio
     std::string result = name.substr(0, dot);
     result += extension;
     return result;
+}
+
+std::string derive_image_name(const std::string& dump_name, const std::optional<std::string>& given)
+{
+    assert(!given || !given->empty());
+    if (!given)
+        return replace_extension(dump_name, IMAGE_EXTENSION);
+    if (given->back() != '/')
+        return replace_extension(*given, IMAGE_EXTENSION);
+    const std::size_t slash = dump_name.rfind('/');
+    const std::string dump_file = slash == std::string::npos ? dump_name : dump_name.substr(slash + 1);
+    return *given + replace_extension(dump_file, IMAGE_EXTENSION);
 }
 
 int write_le32_array(support::ImageSink& image, std::span<const std::uint32_t> values)
@@ -110,12 +133,14 @@ support::Outcome convert(rawdump::DumpView dump, support::ImageSink& image, std:
 support::Outcome run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
     support::print_banner(out, TITLE);
-    if (args.size() != 1 && args.size() != 2) {
-        std::fputs(USAGE, err);
-        return support::Outcome::refused;
-    }
+    if (args.size() != 1 && args.size() != 2)
+        return refuse_arguments(WRONG_COUNT, err);
+    // An empty name would become the hidden file ".G64" of the current folder.
+    if (args.size() == 2 && args[1].empty())
+        return refuse_arguments(EMPTY_NAME, err);
     const std::string& dump_name = args[0];
-    const std::string image_name = replace_extension(args.size() == 2 ? args[1] : args[0], IMAGE_EXTENSION);
+    const std::string image_name =
+        derive_image_name(dump_name, args.size() == 2 ? std::optional<std::string>(args[1]) : std::nullopt);
 
     return support::convert_files(dump_name, image_name, DUMP_NAMES, IMAGE_NAMES, convert, out, err);
 }
