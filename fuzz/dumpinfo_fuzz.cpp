@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const dumpreport::ReportFormat json{true, -1};
     // The report closes the map; the report's own stream is closed here.
     const int status =
-        dumpreport::write_report(fuzz::view_of(data, size), "dump", json, map.file, "map.svg", out.file, fuzz::console());
+        dumpreport::write_report(fuzz::view_of(data, size), size, "dump", json, map.file, "map.svg", out.file,
+                                 fuzz::console());
     std::fclose(out.file);
     fuzz::check(status == dumpreport::STATUS_GOOD || status == dumpreport::STATUS_DAMAGED, "undefined status");
     fuzz::check(map.size != 0, "no map from a dump whose header is sound");

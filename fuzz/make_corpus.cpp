@@ -230,5 +230,8 @@ int main(int argc, char** argv)
     maked64(root / "maked64");
     // The report reads the same dumps as the converters.
     maked64(root / "dumpinfo");
+    // gcrdump reads both kinds: dumps of strange tracks and damaged disks.
+    makeg64(root / "gcrdump");
+    maked64(root / "gcrdump");
     return 0;
 }
