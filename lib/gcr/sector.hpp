@@ -90,6 +90,16 @@ struct SectorDecode {
     int no_sync_distance = 0;
 };
 
+// One sector as one read of a disk gave it: its code and the 256 data
+// bytes the decoding left (bytes 1 to 256 of the sector buffer). The
+// bytes are the caller's. Several reads of a disk are merged and compared
+// sector by sector in this form (merge.hpp, compare.hpp), whatever they
+// were decoded from.
+struct SectorRead {
+    SectorErrorCode code = SectorErrorCode::sector_ok;
+    std::span<const std::uint8_t, SECTOR_DATA_SIZE> data;
+};
+
 // Decodes sector `sector` of track `track` from the prepared revolution
 // into `sector_buffer` and says which test, if any, failed, in this order:
 // a track above 40 gives track_out_of_range and leaves the buffer
