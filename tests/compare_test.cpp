@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fixture.hpp"
 #include "gcr/compare.hpp"
+#include "gcr/g64_format.hpp"
 
 namespace {
 
@@ -171,6 +173,66 @@ TEST(DifferingSectors, Table)
                 got.push_back(s);
         EXPECT_EQ(got, c.differ) << c.what;
     }
+}
+
+// ---- the rules on the fixture's reads ----------------------------------------
+
+TEST(CompareReads, RotatedReadIsEqualEverywhere)
+{
+    const fixture::DiskRead first = fixture::damaged_reads()[0];
+    fixture::DiskRead rotated = first;
+    rotated.start_shift = 3000;
+    const Bytes a = fixture::read_dump(first), b = fixture::read_dump(rotated);
+    ASSERT_NE(a, b);
+    const fixture::DecodedRead da = fixture::decode_read(a), db = fixture::decode_read(b);
+    for (std::size_t slot = 0; slot < G64_TRACK_SLOTS; ++slot) {
+        const RevolutionComparison r = compare_revolutions(da.revolutions[slot], db.revolutions[slot]);
+        EXPECT_TRUE(r.equal) << "slot " << slot;
+        EXPECT_EQ(r.differing_bytes, 0u) << "slot " << slot;
+    }
+    for (int t = 1; t <= STANDARD_TRACKS; ++t)
+        EXPECT_TRUE(differing_sectors(da.track(t), db.track(t)).none()) << "track " << t;
+}
+
+TEST(CompareReads, DamagedReadsDifferWhereTheirFaultsAre)
+{
+    const auto specs = fixture::damaged_reads();
+    const fixture::DecodedRead a = fixture::decode_read(fixture::read_dump(specs[0]));
+    const fixture::DecodedRead b = fixture::decode_read(fixture::read_dump(specs[1]));
+
+    // Read 0 spoils 1/0, 20/4, 22/9, 30/2 and all of track 33; read 1 spoils
+    // 5/3, 18/0 and 30/2 (another way).
+    std::vector<std::string> expected = {"1/0", "5/3", "18/0", "20/4", "22/9", "30/2"};
+    for (int s = 0; s < 17; ++s)
+        expected.push_back("33/" + std::to_string(s));
+    std::vector<std::string> got;
+    for (int t = 1; t <= STANDARD_TRACKS; ++t) {
+        const auto differ = differing_sectors(a.track(t), b.track(t));
+        for (std::size_t s = 0; s < differ.size(); ++s)
+            if (differ[s])
+                got.push_back(std::to_string(t) + "/" + std::to_string(s));
+    }
+    EXPECT_EQ(got, expected);
+
+    // The revolutions: the bytes that differ where both reads laid them
+    // from sector 0's sync, which is where the alignment rule puts them.
+    for (std::size_t slot = 0; slot < G64_TRACK_SLOTS; ++slot) {
+        const int half_track = g64_half_track_of_slot(slot);
+        const Bytes laid_a = fixture::read_revolution(specs[0], half_track);
+        const Bytes laid_b = fixture::read_revolution(specs[1], half_track);
+        const std::size_t differing = bytewise_differences(laid_a, laid_b);
+        const RevolutionComparison r = compare_revolutions(a.revolutions[slot], b.revolutions[slot]);
+        EXPECT_EQ(r.equal, differing == 0) << "slot " << slot;
+        EXPECT_EQ(r.differing_bytes, differing) << "slot " << slot;
+    }
+    // Track 2 is long in read 0 only; track 33 and half track 17.5 are only
+    // in read 0, half track 5.5 only in read 1.
+    EXPECT_EQ(a.revolutions[g64_slot_of_track(2)].size(), fixture::LONG_REVOLUTION);
+    EXPECT_EQ(b.revolutions[g64_slot_of_track(2)].size(), 7692u);
+    EXPECT_TRUE(a.revolutions[g64_slot_of_track(33)].empty());
+    EXPECT_FALSE(a.revolutions[g64_slot_of_track(17) + 1].empty());
+    EXPECT_TRUE(b.revolutions[g64_slot_of_track(17) + 1].empty());
+    EXPECT_EQ(b.revolutions[g64_slot_of_track(5) + 1].size(), 7692u + 100u);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fixture.hpp"
+#include "gcr/d64_format.hpp"
+#include "gcr/g64_format.hpp"
 #include "gcr/merge.hpp"
 
 namespace {
@@ -156,6 +159,167 @@ TEST(DiskName, SixteenBytesAt0x90)
     const DiskName name = disk_name(directory);
     for (std::size_t i = 0; i < name.size(); ++i)
         EXPECT_EQ(name[i], 0x90 + i) << i;
+}
+
+// ---- the rules on the fixture's damaged reads ----------------------------------
+
+std::size_t index_of(int track, int sector)
+{
+    return static_cast<std::size_t>(sectors_before_track(track) + sector);
+}
+
+struct NotableCase {
+    int track, sector;
+    std::vector<int> codes; // read 0, 1, 2
+    std::size_t from;
+    int code;
+    bool unstable;
+};
+
+TEST(MergeDamagedReads, EverySectorByTheRules)
+{
+    const auto specs = fixture::damaged_reads();
+    std::vector<fixture::DecodedRead> reads;
+    for (const auto& spec : specs)
+        reads.push_back(fixture::decode_read(fixture::read_dump(spec)));
+
+    // The sectors that are good in no read, come from a read other than
+    // the first, or are unstable; every other sector is good in all three
+    // and comes from read 0.
+    const NotableCase notable[] = {
+        {1, 0, {5, 1, 1}, 1, 1, false},   {5, 3, {1, 2, 1}, 0, 1, false},
+        {12, 7, {1, 1, 11}, 0, 1, false}, {18, 0, {1, 9, 1}, 0, 1, false},
+        {20, 4, {1, 1, 1}, 1, 1, true},   {22, 9, {1, 1, 5}, 0, 1, true},
+        {30, 2, {2, 5, 4}, 1, 5, false},
+    };
+    const Bytes disk = fixture::read_disk_d64(specs[0]);
+    Bytes merged;
+    std::vector<std::uint8_t> error_bytes;
+    for (int t = 1; t <= STANDARD_TRACKS; ++t)
+        for (int s = 0; s < sectors_of_track(t); ++s) {
+            const std::size_t i = index_of(t, s);
+            std::vector<SectorRead> sector;
+            for (const auto& r : reads)
+                sector.push_back(r.sector(t, s));
+            const MergedSector m = merge_sector(sector);
+            merged.insert(merged.end(), reads[m.from].data[i].begin(), reads[m.from].data[i].end());
+            error_bytes.push_back(static_cast<std::uint8_t>(m.code));
+
+            const std::string where = std::to_string(t) + "/" + std::to_string(s);
+            const NotableCase* expected = nullptr;
+            for (const auto& n : notable)
+                if (n.track == t && n.sector == s)
+                    expected = &n;
+            if (t == 33) {
+                EXPECT_EQ(m.codes, (std::vector<C>{C::no_sync, C::sector_ok, C::sector_ok})) << where;
+                EXPECT_EQ(m.from, 1u) << where;
+            } else if (expected != nullptr) {
+                std::vector<C> codes;
+                for (const int c : expected->codes)
+                    codes.push_back(static_cast<C>(c));
+                EXPECT_EQ(m.codes, codes) << where;
+                EXPECT_EQ(m.from, expected->from) << where;
+                EXPECT_EQ(m.code, static_cast<C>(expected->code)) << where;
+                EXPECT_EQ(m.unstable, expected->unstable) << where;
+            } else {
+                EXPECT_EQ(m.codes, std::vector<C>(3, C::sector_ok)) << where;
+                EXPECT_EQ(m.from, 0u) << where;
+                EXPECT_FALSE(m.unstable) << where;
+            }
+        }
+
+    // The merged image is the disk but for the tie on 22/9, which read 0's
+    // other data wins, and 30/2, whose data read 1 read whole under a
+    // spoilt checksum; its code is the one error byte.
+    Bytes expected = disk;
+    const SectorBuffer other = fixture::other_data_block(22, 9);
+    std::copy_n(other.begin() + DATA_FIRST, SECTOR_DATA_SIZE, expected.begin() + d64_sector_offset(22, 9));
+    EXPECT_TRUE(merged == expected);
+    for (std::size_t i = 0; i < error_bytes.size(); ++i)
+        EXPECT_EQ(error_bytes[i], i == index_of(30, 2) ? 5 : 1) << i;
+}
+
+TEST(MergeDamagedReads, SlotsByGoodSectors)
+{
+    const auto specs = fixture::damaged_reads();
+    std::vector<fixture::DecodedRead> reads;
+    for (const auto& spec : specs)
+        reads.push_back(fixture::decode_read(fixture::read_dump(spec)));
+    struct SlotExpectation {
+        const char* what;
+        std::size_t slot;
+        std::optional<std::size_t> chosen;
+    };
+    const SlotExpectation expected[] = {
+        {"track 1: sector 0 bad in read 0", g64_slot_of_track(1), 1},
+        {"track 2: all good, read 0's long revolution first", g64_slot_of_track(2), 0},
+        {"track 5: sector 3 bad in read 1", g64_slot_of_track(5), 0},
+        {"track 12: sector 7 bad in read 2", g64_slot_of_track(12), 0},
+        {"track 30: one bad sector in each", g64_slot_of_track(30), 0},
+        {"track 33: no revolution in read 0", g64_slot_of_track(33), 1},
+        {"half track 5.5: read 1's revolution", g64_slot_of_track(5) + 1, 1},
+        {"half track 17.5: read 0's revolution", g64_slot_of_track(17) + 1, 0},
+        {"half track 6.5: noise in every read", g64_slot_of_track(6) + 1, std::nullopt},
+        {"track 36: in no read", g64_slot_of_track(36), std::nullopt},
+    };
+    for (const auto& e : expected) {
+        std::vector<SlotRead> slot;
+        for (const auto& r : reads) {
+            int good = 0;
+            const int track = g64_half_track_of_slot(e.slot) / 2;
+            if (track <= STANDARD_TRACKS)
+                for (int s = 0; s < sectors_of_track(track); ++s)
+                    good += r.codes[index_of(track, s)] == C::sector_ok ? 1 : 0;
+            slot.push_back({!r.revolutions[e.slot].empty(), good});
+        }
+        EXPECT_EQ(choose_slot_read(e.slot, slot), e.chosen) << e.what;
+    }
+}
+
+TEST(MergeDamagedReads, OneDiskOrNot)
+{
+    using fixture::DiskRead;
+    // The ID from track 18 and the name from 18/0 where it decodes, as the
+    // merge takes them.
+    auto identity = [](const DiskRead& spec) {
+        const fixture::DecodedRead r = fixture::decode_read(fixture::read_dump(spec));
+        ReadIdentity id{r.id, std::nullopt};
+        const std::size_t directory = index_of(DIRECTORY_TRACK, 0);
+        if (r.codes[directory] == C::sector_ok)
+            id.name = disk_name(r.data[directory]);
+        return id;
+    };
+    const auto damaged = fixture::damaged_reads();
+    const ReadIdentity first = identity(damaged[0]), second = identity(damaged[1]);
+    ASSERT_TRUE(second.id.has_value()); // a header checksum does not hide the ID
+    EXPECT_FALSE(second.name.has_value());
+
+    DiskRead other_disk;
+    other_disk.id = {0x39, 0x39};
+    other_disk.disk = 1;
+    DiskRead same_id_other_disk;
+    same_id_other_disk.disk = 2;
+    DiskRead no_directory;
+    no_directory.faults = {{18, 0, fixture::SectorFault::unformatted_track}};
+    DiskRead rotated;
+    rotated.start_shift = 3000;
+    DiskRead blank;
+    for (int t = 1; t <= blank.tracks; ++t)
+        blank.faults.push_back({t, 0, fixture::SectorFault::unformatted_track});
+    const struct {
+        const char* what;
+        std::vector<ReadIdentity> reads;
+        bool one;
+    } cases[] = {
+        {"the damaged reads, one without a name", {first, second, identity(damaged[2])}, true},
+        {"a rotated read", {first, identity(rotated)}, true},
+        {"another disk", {first, identity(other_disk)}, false},
+        {"another disk with the same ID", {first, identity(same_id_other_disk)}, false},
+        {"track 18 unformatted: the ID of the other tracks, no name", {first, identity(no_directory)}, true},
+        {"a blank read: no ID at all", {first, identity(blank)}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(one_disk(c.reads), c.one) << c.what;
 }
 
 } // namespace
