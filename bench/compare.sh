@@ -5,15 +5,16 @@
 # end with status -1 by design, hence -i.
 #   cmake --workflow --preset default && cmake --preset bench && cmake --build --preset bench
 #   sh bench/compare.sh            (RUNS=n for the number of runs)
-# The JSON results go to $OUT (default: the current directory), and their
-# medians are printed at the end.
+# Everything is written into a temporary folder, removed at the end; the
+# JSON results go there too unless OUT names a folder to keep them in.
+# Their medians are printed at the end.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$(cd "${OUT:-.}" && pwd)
 makeg64="$root/build/default/programs/makeg64/makeg64"
 maked64="$root/build/default/programs/maked64/maked64"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+out=$(cd "${OUT:-$dir}" && pwd)
 "$root/build/bench/bench/make_bench_dumps" "$dir"
 cd "$dir"
 runs=${RUNS:-200}

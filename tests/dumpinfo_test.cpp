@@ -6,12 +6,14 @@
 #include <memory>
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -216,7 +218,11 @@ TEST(Dumpinfo, CodesAndLengthsAgreeWithTheConverters)
         for (const auto& [t, s, code] : c.expect)
             EXPECT_EQ(j["tracks"][t - 1]["codes"][s], code) << "track " << t << " sector " << s;
         EXPECT_EQ(r.status, all_good ? 0 : 1);
-        EXPECT_EQ(j["summary"]["image_type"], all_good ? "D64" : "G64");
+        // A sector that is not good is always a reason for a G64; the other
+        // reasons have their own test.
+        if (!all_good) {
+            EXPECT_EQ(j["summary"]["image_type"], "G64");
+        }
         // Only the map it is asked for may be written, and it was not asked for.
         EXPECT_FALSE(std::filesystem::exists(dir.path / "disk.svg"));
     }
@@ -387,9 +393,273 @@ TEST(Dumpinfo, DiskIdWhereTrack18HasNone)
         EXPECT_EQ(r.status, 1);
         const auto text = dumpinfo(dir, {"disk.raw"}).out;
         if (j["disk_id"]["source"] == "majority of headers") {
-            EXPECT_NE(text.find("Disk ID: none on track 18; sectors decoded against 41 42"), std::string::npos)
+            EXPECT_NE(text.find("Disk ID: 41 42, the ID most sound headers carry; block 17, which maked64 reads for "
+                                "track 18, holds no header block of track 18 sector 0\n"),
+                      std::string::npos)
                 << text;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What maked64 will do with the dump, foreseen and then seen.
+
+// The dump with its whole track table (pairs 0 to 119) set to `value`.
+Bytes with_track_table(Bytes dump, std::uint8_t value)
+{
+    std::fill(dump.begin() + TRACK_TABLE_OFFSET, dump.begin() + DUMP_HEADER_SIZE, value);
+    return dump;
+}
+
+TEST(Dumpinfo, ForeseesWhatMaked64Does)
+{
+    const std::string no_directory = "Cannot find directory sector.";
+    const std::string no_track = "Cannot read track from G64 image.";
+    struct Case {
+        const char* name;
+        Bytes dump;
+        std::string stop; // empty: maked64 converts
+        std::string why;  // the text line's words after the message
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"clean disk", disk({}), "", "", 0},
+        // Whole tracks, but header byte 50 is not 36: the track-18 rule
+        // takes block 34, track 35, while the walk takes block 17.
+        {"track table of 0xFF", with_track_table(disk({}), 0xFF), no_directory,
+         " (block 34, which maked64 reads for track 18, holds no header block of track 18 sector 0)", 1},
+        {"track 18 without sector 0", disk({{18, 0, Damage::missing}}), no_directory,
+         " (block 17, which maked64 reads for track 18, holds no header block of track 18 sector 0)", 1},
+        {"dump ending after track 30", disk({}, 30), no_track, " (track 31 is not in the dump)", 1},
+        // Every half track, so track 18 would be block 34; the dump ends
+        // with block 32, track 17.
+        {"every half track, ending before track 18", fixture::disk_dump(ID, 17, true), no_track,
+         " (block 34, which maked64 reads for track 18, is not in the dump whole)", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
+        fixture::write_file(dir.path / "disk.raw", c.dump);
+        const auto r = dumpinfo(dir, {"--json", "disk.raw"});
+        const json j = json::parse(r.out);
+        const json& foreseen = j["summary"]["maked64"];
+        const auto text = dumpinfo(dir, {"disk.raw"}).out;
+        const auto seen = fixture::run(MAKED64_PATH, {"disk.raw", "disk.d64"}, dir.path);
+
+        EXPECT_EQ(seen.err, c.stop.empty() ? "" : c.stop + "\n");
+        EXPECT_EQ(foreseen["converts"], seen.err.empty());
+        EXPECT_EQ(foreseen["message"], c.stop.empty() ? json(nullptr) : json(c.stop));
+        EXPECT_EQ(r.status, c.status);
+        const std::string line =
+            c.stop.empty() ? "maked64: converts\n" : "maked64: stops with \"" + c.stop + "\"" + c.why + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+        if (!c.stop.empty()) {
+            EXPECT_EQ(j["summary"]["image_type"], "G64");
+            EXPECT_NE(text.find("  - maked64 stops with \"" + c.stop + "\"\n"), std::string::npos);
+        }
+    }
+}
+
+// When the block maked64 reads for track 18 gives no ID, the report says
+// which blocks the ID, the name and the codes come from instead.
+TEST(Dumpinfo, NamesTheBlocksTheFactsComeFrom)
+{
+    fixture::TempDir dir;
+    fixture::write_file(dir.path / "disk.raw", with_track_table(disk({}), 0xFF));
+    const json j = report_of(dir, "disk.raw");
+    json walked = json::array();
+    for (int block = 0; block < 35; ++block)
+        walked.push_back(block);
+    EXPECT_EQ(j["disk_id"]["source"], "majority of headers");
+    EXPECT_EQ(j["disk_id"]["track18_block"], 34);
+    EXPECT_EQ(j["disk_id"]["from_blocks"], walked);
+    EXPECT_EQ(j["disk_name_block"], 17);
+    EXPECT_EQ(j["summary"]["good_sectors"], 683);
+    const auto text = dumpinfo(dir, {"disk.raw"}).out;
+    for (const char* line :
+         {"Disk ID: 41 42, the ID most sound headers carry; block 34, which maked64 reads for track 18, holds no "
+          "header block of track 18 sector 0\n",
+          "The ID comes from the headers of the blocks the walk took for tracks 1 to 35; the disk name and the codes "
+          "come from the block the walk took for each track (block 17 for track 18).\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    // Where track 18's block gives the ID, that is the one block named.
+    fixture::write_file(dir.path / "disk.raw", disk({}));
+    const json clean = report_of(dir, "disk.raw");
+    EXPECT_EQ(clean["disk_id"]["from_blocks"], json::array({17}));
+    EXPECT_NE(dumpinfo(dir, {"disk.raw"}).out.find("Disk ID: 41 42, from track 18 (block 17)\n"), std::string::npos);
+}
+
+// Blocks past the 120 the track table describes are never read; a regular
+// file's size tells how many there are, a pipe's cannot.
+TEST(Dumpinfo, CountsBlocksPastTheTrackTable)
+{
+    const Bytes disk35 = disk({});
+    const std::size_t table_end = DUMP_HEADER_SIZE + 120 * TRACK_BLOCK_SIZE;
+    struct Case {
+        const char* name;
+        std::size_t size; // the dump cut or padded with 0x55 to this size
+        json counted;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"35 blocks", disk35.size(), {{"count", 0}, {"bytes", 0}}, "none"},
+        {"120 blocks", table_end, {{"count", 0}, {"bytes", 0}}, "none"},
+        {"a block and a half more", table_end + TRACK_BLOCK_SIZE + 100,
+         {{"count", 1}, {"bytes", TRACK_BLOCK_SIZE + 100}}, "1 (8292 bytes), not read"},
+        {"three blocks more", table_end + 3 * TRACK_BLOCK_SIZE, {{"count", 3}, {"bytes", 3 * TRACK_BLOCK_SIZE}},
+         "3 (24576 bytes), not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes dump = disk35;
+        dump.resize(c.size, GAP_BYTE);
+        fixture::TempDir dir;
+        fixture::write_file(dir.path / "disk.raw", dump);
+        EXPECT_EQ(report_of(dir, "disk.raw")["summary"]["blocks_past_table"], c.counted);
+        const std::string line = std::string("Blocks past the 120 the track table can describe: ") + c.line + "\n";
+        EXPECT_NE(dumpinfo(dir, {"disk.raw"}).out.find(line), std::string::npos) << line;
+    }
+
+    // The same dump through a FIFO, as `dumpinfo <(zcat disk.raw.gz)` reads it.
+    fixture::TempDir dir;
+    const auto fifo = dir.path / "disk.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto through_fifo = [&](const std::vector<std::string>& args) {
+        std::thread writer([&] { fixture::write_file(fifo, disk35); });
+        const auto r = dumpinfo(dir, args);
+        writer.join();
+        return r.out;
+    };
+    const json j = json::parse(through_fifo({"--json", "disk.fifo"}));
+    EXPECT_TRUE(j["summary"]["blocks_past_table"].is_null());
+    EXPECT_EQ(j["summary"]["good_sectors"], 683);
+    EXPECT_NE(through_fifo({"disk.fifo"}).find("Blocks past the 120 the track table can describe: not counted: not a "
+                                                "regular file\n"),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The image type that keeps everything: a D64 only where it loses nothing.
+
+// Track `t` of the fixture disk with a revolution of `tenths` tenths of a
+// per cent of its zone's capacity.
+Bytes track_at_density(int t, int tenths)
+{
+    const std::size_t capacity = fixture::zone_length(fixture::zone_of_track(t));
+    return damaged_track(t, {}, -1, (capacity * static_cast<std::size_t>(tenths) + 500) / 1000);
+}
+
+// Like disk(), but every block read from the sync in front of sector 0, so
+// that a revolution longer than its zone's capacity still repeats inside
+// the block.
+Bytes disk_read_from_sector0(const std::vector<SectorDamage>& damages, const std::map<int, Bytes>& revolution)
+{
+    std::vector<fixture::DumpBlock> blocks;
+    for (int t = 1; t <= 35; ++t) {
+        const auto it = revolution.find(t);
+        const Bytes bytes = it != revolution.end() ? it->second : damaged_track(t, damages);
+        blocks.push_back({static_cast<std::uint8_t>(2 * t), static_cast<std::uint8_t>(fixture::zone_of_track(t)),
+                          fixture::block_bytes(fixture::block_from_revolution(bytes, 0))});
+    }
+    return fixture::build_dump(blocks);
+}
+
+// The fixture disk with each zone's tracks written at their own density,
+// in tenths of a per cent, zone 0 first.
+Bytes disk_at_densities(const std::array<int, 4>& by_zone)
+{
+    std::map<int, Bytes> tracks;
+    for (int t = 1; t <= 35; ++t)
+        tracks[t] = track_at_density(t, by_zone[static_cast<std::size_t>(fixture::zone_of_track(t))]);
+    return disk_read_from_sector0({}, tracks);
+}
+
+// Bytes of the long gap that ends a fixture revolution of track 1 to 17,
+// before sector 0's sync: 7692 less 21 sector images and the gaps between.
+constexpr std::size_t LAST_GAP = 31;
+
+// Track 3 with one more sync, inside the long gap before sector 0.
+Bytes extra_sync()
+{
+    Bytes revolution = damaged_track(3, {});
+    std::fill_n(revolution.end() - LAST_GAP / 2, SECTOR_SYNC_LENGTH, 0xFF);
+    return revolution;
+}
+
+// Track 5 with a header block of track 6, sync and all, inside the long gap
+// before sector 0.
+Bytes stray_header()
+{
+    Bytes revolution = damaged_track(5, {});
+    const Bytes stray = fixture::sector_image(fixture::disk_data_block(6, 0), 6, 0, ID);
+    std::copy_n(stray.begin(), SECTOR_SYNC_LENGTH + HEADER_GCR_SIZE, revolution.end() - (LAST_GAP - 4));
+    return revolution;
+}
+
+TEST(Dumpinfo, ImageTypeThatKeepsEverything)
+{
+    struct Case {
+        const char* name;
+        Bytes dump;
+        const char* image_type;
+        json reasons;
+        json ratio;
+    };
+    std::vector<fixture::DumpBlock> differing;
+    for (int t = 1; t <= 35; ++t)
+        differing.push_back(track_block(t, damaged_track(t, {})));
+    differing[6].bytes.back() ^= 0x0A; // track 7, past its revolution
+    const json standard = {{"min", 100.0}, {"max", 100.0}};
+    const std::vector<Case> cases = {
+        {"clean disk", disk({}), "D64", json::array(), standard},
+        // A copy-protection test disk written by other tools: each zone at
+        // its own density.
+        {"zones at 100.0, 99.1, 97.6 and 101.7 %", disk_at_densities({1000, 991, 976, 1017}), "G64",
+         {"revolution lengths against zone capacity spread over 4.1 points (97.6% to 101.7%); one drive at one "
+          "speed stays within 0.5"},
+         {{"min", 97.6}, {"max", 101.7}}},
+        // One drive, one pass: every track a little slow, or a little apart.
+        {"every track at 100.5 %", disk_at_densities({1005, 1005, 1005, 1005}), "D64", json::array(),
+         {{"min", 100.5}, {"max", 100.5}}},
+        {"spread of 0.5 points", disk_at_densities({1000, 1002, 1005, 1003}), "D64", json::array(),
+         {{"min", 100.0}, {"max", 100.5}}},
+        {"spread of 0.6 points", disk_at_densities({1000, 1002, 1006, 1003}), "G64",
+         {"revolution lengths against zone capacity spread over 0.6 points (100.0% to 100.6%); one drive at one "
+          "speed stays within 0.5"},
+         {{"min", 100.0}, {"max", 100.6}}},
+        {"a sync too many", disk({}, 35, {{3, extra_sync()}}), "G64", {"not two syncs per sector: track 3"}, standard},
+        {"a header of another track", disk({}, 35, {{5, stray_header()}}), "G64",
+         {"not two syncs per sector: track 5", "foreign headers: track 5"}, standard},
+        {"a read that differs past the revolution", fixture::build_dump(differing), "G64",
+         {"the read past the revolution differs: track 7"}, standard},
+        {"no revolution on any track", disk({}, 35, [] {
+             std::map<int, Bytes> none;
+             for (int t = 1; t <= 35; ++t)
+                 none[t] = noise_revolution();
+             return none;
+         }()),
+         "G64",
+         {"not every sector of tracks 1 to 35 is good (0 of 683)",
+          "maked64 stops with \"Cannot find directory sector.\""},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
+        fixture::write_file(dir.path / "disk.raw", c.dump);
+        const auto r = dumpinfo(dir, {"--json", "disk.raw"});
+        const json summary = json::parse(r.out)["summary"];
+        EXPECT_EQ(summary["image_type"], c.image_type);
+        EXPECT_EQ(summary["image_type_reasons"], c.reasons);
+        EXPECT_EQ(summary["revolution_ratio"], c.ratio);
+        std::string verdict = std::string("Image type that keeps everything: ") + c.image_type + "\n";
+        for (const auto& reason : c.reasons)
+            verdict += "  - " + reason.get<std::string>() + "\n";
+        const auto text = dumpinfo(dir, {"disk.raw"}).out;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), verdict.size())), verdict);
+        // The sectors themselves are all there where only the timing is lost.
+        EXPECT_EQ(r.status, summary["good_sectors"] == 683 ? 0 : 1);
     }
 }
 
@@ -498,6 +768,37 @@ TEST(Dumpinfo, TableCarriesTheJsonFacts)
         EXPECT_NE(text.find(line), std::string::npos) << line;
     // The sector decoder's own message stays out of the report.
     EXPECT_EQ(text.find("no sync for"), std::string::npos);
+}
+
+// The summary's words agree with their counts.
+TEST(Dumpinfo, SummaryWordsAgreeWithTheirCounts)
+{
+    struct Case {
+        std::vector<int> long_tracks;
+        std::vector<SectorDamage> other_ids;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {{3},
+         {{3, 1, Damage::wrong_id}},
+         {"Revolutions longer than 7928 bytes: track 3\n", "1 header carries another ID, on track 3.\n"}},
+        {{3, 9},
+         {{3, 1, Damage::wrong_id}, {9, 2, Damage::wrong_id}},
+         {"Revolutions longer than 7928 bytes: tracks 3, 9\n", "2 headers carry another ID, on tracks 3, 9.\n"}},
+        {{4, 5},
+         {{4, 1, Damage::wrong_id}, {4, 2, Damage::wrong_id}},
+         {"Revolutions longer than 7928 bytes: tracks 4-5\n", "2 headers carry another ID, on track 4.\n"}},
+    };
+    for (const auto& c : cases) {
+        std::map<int, Bytes> long_revolutions;
+        for (const int t : c.long_tracks)
+            long_revolutions[t] = damaged_track(t, c.other_ids, -1, 8000);
+        fixture::TempDir dir;
+        fixture::write_file(dir.path / "disk.raw", disk_read_from_sector0(c.other_ids, long_revolutions));
+        const auto text = dumpinfo(dir, {"disk.raw"}).out;
+        for (const auto& line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -652,6 +953,49 @@ TEST(Dumpinfo, DiskMapShowsEachSectorInItsColour)
             const auto [x, y] = sector_middle(spot.track, spot.sector, c.rings);
             EXPECT_EQ(picture->at(x, y), spot.colour) << "track " << spot.track << " sector " << spot.sector;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Any name a file system allows: the text shows controls and malformed
+// UTF-8 as \xHH of their bytes, and the map stays well-formed XML.
+
+TEST(Dumpinfo, AnyDumpNameIsShownSafely)
+{
+    const std::string fffd = "\xef\xbf\xbd";
+    const std::string valid = "disk \xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x92\xbe.raw";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown;  // in the text report
+        std::string titled; // in the map's title
+    };
+    const std::vector<Case> cases = {
+        {"valid UTF-8", valid, valid, valid},
+        {"bytes FF FE", "bad\xff\xfe.raw", "bad\\xff\\xfe.raw", "bad" + fffd + fffd + ".raw"},
+        {"U+FFFE and U+FFFF", "\xef\xbf\xbe\xef\xbf\xbf.raw", "\xef\xbf\xbe\xef\xbf\xbf.raw", fffd + fffd + ".raw"},
+        {"a surrogate half", "s\xed\xa0\x80.raw", "s\\xed\\xa0\\x80.raw", "s" + fffd + fffd + fffd + ".raw"},
+        {"an overlong '/'", "o\xc0\xaf.raw", "o\\xc0\\xaf.raw", "o" + fffd + fffd + ".raw"},
+        {"past U+10FFFF", "p\xf4\x90\x80\x80.raw", "p\\xf4\\x90\\x80\\x80.raw",
+         "p" + fffd + fffd + fffd + fffd + ".raw"},
+        {"cut inside a character", "cut\xe6\x97", "cut\\xe6\\x97", "cut" + fffd + fffd},
+        {"a terminal escape", "\x1b[31mred\x07.raw", "\\x1b[31mred\\x07.raw", "?[31mred?.raw"},
+        {"tab and newline", "a\tb\nc.raw", "a\\x09b\\x0ac.raw", "a?b?c.raw"},
+        {"DEL and a C1 control", "d\x7f\xc2\x9b.raw", "d\\x7f\\xc2\\x9b.raw", "d\x7f\xc2\x9b.raw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::TempDir dir;
+        fixture::write_file(dir.path / c.name, fixture::disk_dump(ID, 35));
+        const auto r = dumpinfo(dir, {"--svg", "map.svg", c.name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Dump: " + c.shown + "\n"), std::string::npos) << r.out.substr(0, 80);
+        const Bytes map = fixture::read_file(dir.path / "map.svg");
+        EXPECT_NE(std::string(map.begin(), map.end()).find(">" + c.titled + " - ID 41 42"), std::string::npos);
+        const auto parsed = fixture::run(XMLLINT_PATH, {"--noout", "map.svg"}, dir.path);
+        EXPECT_EQ(parsed.status, 0) << parsed.err;
+        const auto render = fixture::run(RSVG_CONVERT_PATH, {"map.svg", "-o", "map.png"}, dir.path);
+        EXPECT_EQ(render.status, 0) << render.err;
     }
 }
 

@@ -1,9 +1,13 @@
 #include "fixture.hpp"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -200,13 +204,7 @@ Bytes dump_from_g64(const Bytes& g64, std::uint32_t seed, bool half_tracks)
 
 Bytes disk_d64()
 {
-    Bytes d64;
-    for (int t = 1; t <= 35; ++t)
-        for (int s = 0; s < sector_count(t); ++s) {
-            const SectorBuffer b = disk_data_block(t, s);
-            d64.insert(d64.end(), b.begin() + 1, b.begin() + 1 + SECTOR_DATA_SIZE);
-        }
-    return d64;
+    return disk_d64_of(35);
 }
 
 SectorErrorCode decode_cycle(const std::uint8_t* start, const std::uint8_t* end,
@@ -246,17 +244,57 @@ std::string slurp(const std::filesystem::path& path)
 } // namespace
 
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
-              const std::filesystem::path& cwd)
+              const std::filesystem::path& cwd, Output output)
+{
+    return run_with(program, args, cwd, {}, 0, output);
+}
+
+RunResult run_with(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& cwd, const std::filesystem::path& input, std::size_t file_size_limit,
+                   Output output)
 {
     const TempDir capture;
     const auto out_path = capture.path / "stdout";
     const auto err_path = capture.path / "stderr";
+    // A pipe with no reader left: every write to it fails with EPIPE (or
+    // raises SIGPIPE).
+    int pipe_ends[2] = {-1, -1};
+    if (output == Output::closed_pipe) {
+        if (pipe(pipe_ends) != 0)
+            std::abort();
+        close(pipe_ends[0]);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
         if (chdir(cwd.c_str()) != 0)
             _exit(127);
-        if (!freopen(out_path.c_str(), "wb", stdout) || !freopen(err_path.c_str(), "wb", stderr))
+        if (!freopen(err_path.c_str(), "wb", stderr))
             _exit(127);
+        if (!input.empty() && !freopen(input.c_str(), "rb", stdin))
+            _exit(127);
+        if (file_size_limit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = {file_size_limit, file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
+        switch (output) {
+        case Output::captured:
+            if (!freopen(out_path.c_str(), "wb", stdout))
+                _exit(127);
+            break;
+        case Output::full_device:
+            if (!freopen("/dev/full", "wb", stdout))
+                _exit(127);
+            break;
+        case Output::closed_pipe:
+            if (dup2(pipe_ends[1], STDOUT_FILENO) != STDOUT_FILENO)
+                _exit(127);
+            close(pipe_ends[1]);
+            break;
+        case Output::closed: close(STDOUT_FILENO); break;
+        }
         std::vector<char*> argv;
         std::string name = program.string();
         argv.push_back(name.data());
@@ -267,11 +305,14 @@ RunResult run(const std::filesystem::path& program, const std::vector<std::strin
         execv(name.c_str(), argv.data());
         _exit(127);
     }
+    if (pipe_ends[1] != -1)
+        close(pipe_ends[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     RunResult r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_path);
+    if (output == Output::captured)
+        r.out = slurp(out_path);
     r.err = slurp(err_path);
     return r;
 }
@@ -315,6 +356,65 @@ std::vector<DumpBlock> disk_blocks(const DiskId& id, int tracks, bool half_track
                               noise_block(static_cast<std::uint32_t>(t))});
     }
     return blocks;
+}
+
+Bytes half_track_revolution(int track, const DiskId& id)
+{
+    constexpr std::size_t LONGER = 37;
+    constexpr std::uint32_t SEED = 50000;
+    std::vector<Bytes> sectors;
+    for (int s = 0; s < sector_count(track); ++s)
+        sectors.push_back(sector_image(data_block(SEED + static_cast<std::uint32_t>(track * 100 + s)), track, s, id));
+    return track_from_sectors(sectors, zone_length(zone_of_track(track)) + LONGER);
+}
+
+std::vector<DumpBlock> every_half_track_blocks(const DiskId& id, int tracks)
+{
+    std::vector<DumpBlock> blocks;
+    for (int t = 1; t <= tracks; ++t) {
+        blocks.push_back(track_block(t, regular_track(t, id)));
+        if (t < tracks) {
+            DumpBlock half = track_block(t, half_track_revolution(t, id));
+            half.half_track = static_cast<std::uint8_t>(2 * t + 1);
+            half.density = static_cast<std::uint8_t>((zone_of_track(t) + 1) % 4);
+            blocks.push_back(half);
+        }
+    }
+    return blocks;
+}
+
+Bytes dump_from_d64(const Bytes& d64, const DiskId& id)
+{
+    const int tracks = d64.size() == 196608 ? 40 : 35;
+    std::vector<DumpBlock> blocks;
+    std::size_t at = 0;
+    for (int t = 1; t <= tracks; ++t) {
+        std::vector<Bytes> sectors;
+        for (int s = 0; s < sector_count(t); ++s, at += SECTOR_DATA_SIZE) {
+            SectorBuffer data{};
+            data[0] = DATA_BLOCK_MARKER;
+            std::uint8_t sum = 0;
+            for (std::size_t i = 0; i < SECTOR_DATA_SIZE; ++i) {
+                data[1 + i] = d64[at + i];
+                sum ^= d64[at + i];
+            }
+            data[257] = sum;
+            sectors.push_back(sector_image(data, t, s, id));
+        }
+        blocks.push_back(track_block(t, track_from_sectors(sectors, zone_length(zone_of_track(t)))));
+    }
+    return build_dump(blocks);
+}
+
+Bytes disk_d64_of(int tracks)
+{
+    Bytes d64;
+    for (int t = 1; t <= tracks; ++t)
+        for (int s = 0; s < sector_count(t); ++s) {
+            const SectorBuffer b = disk_data_block(t, s);
+            d64.insert(d64.end(), b.begin() + 1, b.begin() + 1 + SECTOR_DATA_SIZE);
+        }
+    return d64;
 }
 
 std::vector<std::string> listing(const std::filesystem::path& root)

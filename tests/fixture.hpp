@@ -111,9 +111,15 @@ struct RunResult {
     std::string out; // standard output
     std::string err; // standard error
 };
-// Runs `program` with `args` in directory `cwd`, capturing both streams.
+// Where a run's standard output goes: captured into RunResult::out, or a
+// console that is gone: a full device, a pipe whose reader has already
+// closed it, or no descriptor at all (as `>&-` leaves it).
+enum class Output { captured, full_device, closed_pipe, closed };
+// Runs `program` with `args` in directory `cwd`, capturing standard error
+// and, unless `output` says otherwise, standard output. The program starts
+// with SIGPIPE at its default, whatever the test process does with it.
 RunResult run(const std::filesystem::path& program, const std::vector<std::string>& args,
-              const std::filesystem::path& cwd);
+              const std::filesystem::path& cwd, Output output = Output::captured);
 
 // A fresh, empty directory for one test, removed by the destructor.
 struct TempDir {
@@ -131,6 +137,33 @@ std::vector<DumpBlock> disk_blocks(const DiskId& id, int tracks = 35, bool half_
 // The block of full track `track` read from `revolution` at the start offset
 // that disk_dump uses for that track, with the track's standard density.
 DumpBlock track_block(int track, const Bytes& revolution);
+
+// A half track's own revolution, as copy protections write them between
+// two tracks: sectors that name track `track`, with data of their own, in a
+// revolution 37 bytes longer than the track's zone gives, so that it is
+// told apart from its neighbours by content and length.
+Bytes half_track_revolution(int track, const DiskId& id);
+
+// A dump of every half track of tracks 1 to `tracks` (pairs 2, 3, 4, ...):
+// the full tracks as disk_blocks lays them out, and each half track t.5
+// read from half_track_revolution(t), its density byte the zone after the
+// track's own (so a speed entry taken from the wrong pair shows).
+std::vector<DumpBlock> every_half_track_blocks(const DiskId& id, int tracks);
+
+// The disk `d64` (174848 or 196608 bytes: 35 or 40 tracks, no error bytes)
+// encoded by the fixture's own sector encoder into a dump of whole tracks:
+// every sector a sound data block of its 256 bytes under a header with `id`.
+Bytes dump_from_d64(const Bytes& d64, const DiskId& id);
+
+// The D64 image of the fixture disk of `tracks` tracks: data bytes only.
+Bytes disk_d64_of(int tracks);
+
+// Runs `program` as run() does, with standard input read from `input`
+// (when not empty) and with a file-size limit of `file_size_limit` bytes
+// (when not 0; SIGXFSZ ignored, so an oversized write fails with EFBIG).
+RunResult run_with(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& cwd, const std::filesystem::path& input,
+                   std::size_t file_size_limit = 0, Output output = Output::captured);
 
 // Every file and directory below `root`, as paths relative to it, sorted.
 std::vector<std::string> listing(const std::filesystem::path& root);

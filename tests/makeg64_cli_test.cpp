@@ -264,6 +264,10 @@ TEST(Makeg64Cli, RefusesWithOneMessageAndNoImage)
         {"missing dump", cli::writes_nothing(), {"disk.raw"}, "Cannot open orka image disk.raw.\n", {}},
         {"image in a missing directory", cli::writes_dump(valid_dump), {"disk.raw", "missing/out"},
          "Cannot open G64 image missing/out.G64.\n", {"disk.raw"}},
+        {"image in a missing folder", cli::writes_dump(valid_dump), {"disk.raw", "missing/"},
+         "Cannot open G64 image missing/disk.G64.\n", {"disk.raw"}},
+        {"empty image name", cli::writes_dump(valid_dump), {"disk.raw", ""},
+         "Empty image name.\nUsage: makeg64 data [g64image]\n\n", {"disk.raw"}},
     };
     const auto bad_header = cli::bad_header_cases(valid_dump, 12, 'X');
     cases.insert(cases.end(), bad_header.begin(), bad_header.end());
@@ -284,7 +288,9 @@ TEST(Makeg64Cli, RefusesToOverwriteTheDump)
 }
 
 // The image is named from the final path component, cut at its first '.'
-// that is not its first character; a given name gets ".G64" the same way.
+// that is not its first character; a given name gets ".G64" the same way,
+// and a given folder (a name ending in '/') gets the name made from the
+// dump's final component.
 TEST(Makeg64Cli, NamesTheImage)
 {
     const cli::NamingCase cases[] = {
@@ -298,6 +304,10 @@ TEST(Makeg64Cli, NamesTheImage)
         {"disk.dat", {"disk.dat", "out.g64"}, "out.G64"},
         {"disk.dat", {"disk.dat", "out"}, "out.G64"},
         {"disk.dat", {"disk.dat", "dir.x/out.img"}, "dir.x/out.G64"},
+        {"disk.dat", {"disk.dat", "dir.x/"}, "dir.x/disk.G64"},
+        {"dir.x/my.disk.raw", {"dir.x/my.disk.raw", "./"}, "my.G64"},
+        {"my.disk.raw", {"my.disk.raw", "dir.x//"}, "dir.x/my.G64"},
+        {"dir.x/.hidden.dat", {"dir.x/.hidden.dat", "dir.x/"}, "dir.x/.hidden.G64"},
     };
     const Scenario s = header_only();
     cli::check_naming(MAKEG64, cases, s.dump, expected_image(s.tracks, s.speeds));

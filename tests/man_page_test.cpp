@@ -29,6 +29,7 @@ const std::vector<PageCase> PAGES = {
     {"makeg64", MAKEG64_PATH, {}},
     {"maked64", MAKED64_PATH, {}},
     {"dumpinfo", DUMPINFO_PATH, {}},
+    {"gcrdump", GCRDUMP_PATH, {"--help"}},
 };
 
 // Collapses runs of white space into one space and trims both ends.
@@ -151,17 +152,26 @@ std::vector<std::string> page_synopses(const fs::path& page, const std::string& 
     return synopses;
 }
 
-// The forms the program's usage text names, without "Usage: ".
+// The forms the program's usage text names, without "Usage: ": the line
+// that holds it, and the lines right after it that are indented to it.
 std::vector<std::string> usage_synopses(const std::string& text)
 {
     std::vector<std::string> synopses;
     std::istringstream lines(text);
     std::string line;
     const std::string lead = "Usage: ";
+    std::size_t indent = std::string::npos;
     while (std::getline(lines, line)) {
         const std::size_t at = line.find(lead);
-        if (at != std::string::npos)
+        if (at != std::string::npos) {
             synopses.push_back(squeeze(line.substr(at + lead.size())));
+            indent = at + lead.size();
+        } else if (indent != std::string::npos && line.size() > indent &&
+                   line.find_first_not_of(' ') == indent) {
+            synopses.push_back(squeeze(line));
+        } else {
+            indent = std::string::npos;
+        }
     }
     return synopses;
 }

@@ -1,6 +1,7 @@
 // A dump that comes through a pipe (a FIFO, a process substitution,
 // standard input) converts exactly as the same bytes in a regular file:
-// every program's console, messages and files are the same.
+// every program's console, messages and files are the same, but for the
+// count of blocks past the track table, which only a file's size gives.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,9 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
 
@@ -36,6 +40,24 @@ fixture::RunResult run_through_fifo(const char* program, const std::vector<std::
     const fixture::RunResult r = fixture::run(program, args, dir);
     writer.join();
     return r;
+}
+
+// A report without the one fact only a regular file's size can give: the
+// blocks past the track table, which a pipe would have to be read to its
+// end to count.
+std::string without_blocks_past_table(const std::string& report)
+{
+    if (report.starts_with("{")) {
+        auto json = nlohmann::ordered_json::parse(report);
+        json["summary"].erase("blocks_past_table");
+        return json.dump();
+    }
+    std::string kept;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("Blocks past the 120"))
+            kept += line + "\n";
+    return kept;
 }
 
 struct PipeCase {
@@ -79,7 +101,10 @@ TEST(Pipe, SameOutputsAsARegularFile)
             const auto regular = fixture::run(p.path, p.args, regular_dir.path);
             const auto piped = run_through_fifo(p.path, p.args, fifo_dir.path, d.dump);
             EXPECT_EQ(piped.status, regular.status);
-            EXPECT_EQ(piped.out, regular.out);
+            if (p.path == std::string(DUMPINFO_PATH) && regular.status != 2)
+                EXPECT_EQ(without_blocks_past_table(piped.out), without_blocks_past_table(regular.out));
+            else
+                EXPECT_EQ(piped.out, regular.out);
             EXPECT_EQ(piped.err, regular.err);
             for (const auto& file : p.files)
                 EXPECT_TRUE(fixture::read_file(fifo_dir.path / file) == fixture::read_file(regular_dir.path / file))

@@ -34,6 +34,16 @@ DumpHeaderStatus read_dump_header(DumpView dump)
     return DumpHeaderStatus::ok;
 }
 
+PastTable past_table(std::uintmax_t file_size)
+{
+    PastTable past;
+    if (file_size > DUMP_REACHABLE_SIZE) {
+        past.bytes = file_size - DUMP_REACHABLE_SIZE;
+        past.blocks = past.bytes / gcr::TRACK_BLOCK_SIZE;
+    }
+    return past;
+}
+
 TrackPair track_pair(DumpView dump, std::size_t block)
 {
     assert(header_ok(dump) && block < TABLE_BLOCKS);

@@ -32,6 +32,16 @@ inline constexpr std::size_t TABLE_BLOCKS = (DUMP_HEADER_SIZE - TRACK_TABLE_OFFS
 // The bytes of a dump that any rule can reach: the header and the blocks
 // of the track table.
 inline constexpr std::size_t DUMP_REACHABLE_SIZE = DUMP_HEADER_SIZE + TABLE_BLOCKS * gcr::TRACK_BLOCK_SIZE;
+// What a dump file of `file_size` bytes holds past the blocks the track
+// table describes, which no rule reads: the whole blocks there, and all its
+// bytes there (a last block cut short included). Nothing for a file that
+// ends sooner.
+struct PastTable {
+    std::uintmax_t blocks = 0;
+    std::uintmax_t bytes = 0;
+};
+PastTable past_table(std::uintmax_t file_size);
+
 // Low two bits of a density byte: the speed zone the block was read at.
 inline constexpr std::uint8_t DENSITY_ZONE_MASK = 0x03;
 

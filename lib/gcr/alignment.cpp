@@ -26,8 +26,8 @@ constexpr std::uint8_t SECTOR0_G3_MASK = 0xFC, SECTOR0_G3 = 0x28;
 
 // From the position after a sync (in either copy), walks back over the sync's
 // 0xFF run to its first byte and reduces it into the first copy. The walk
-// wraps from the first byte of the cycle to its last: the byte at `buffer` is
-// looked at through its copy at buffer + length. It ends within one cycle,
+// wraps from the first byte of the revolution to its last: the byte at `buffer` is
+// looked at through its copy at buffer + length. It ends within one revolution,
 // since the byte after any sync is not 0xFF.
 const std::uint8_t* alignment_point(const std::uint8_t* buffer, unsigned length, const std::uint8_t* p)
 {

@@ -10,6 +10,13 @@
 
 #include "gcr/sync.hpp"
 
+// The scans use SSE2 where the host has it (every x86-64), unless
+// GCR_PORTABLE_SCAN asks for the plain loops everywhere.
+#if defined(__SSE2__) && !defined(GCR_PORTABLE_SCAN)
+#include <emmintrin.h>
+#define GCR_SCAN_SSE2 1
+#endif
+
 namespace gcr {
 
 // Bytes compared after each sync when testing whether the track repeats.

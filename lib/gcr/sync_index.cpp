@@ -10,11 +10,6 @@
 
 #include "gcr/sync-internal.hpp"
 
-#if defined(__SSE2__) && !defined(GCR_PORTABLE_SCAN)
-#include <emmintrin.h>
-#define GCR_SCAN_SSE2 1
-#endif
-
 namespace gcr {
 namespace {
 

@@ -62,7 +62,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     }
 
     const dumpreport::ReportFormat format{options.json, JSON_INDENT};
-    return dumpreport::write_report(dump.view(), options.dump, format, map, options.svg, out, err);
+    return dumpreport::write_report(dump.view(), dump.file_size, options.dump, format, map, options.svg, out, err);
 }
 
 } // namespace dumpinfo

@@ -10,8 +10,8 @@
 namespace dumpinfo {
 
 // Runs the program on its arguments (without the program's name): the
-// report, or its JSON with --json, on `out`, failures on `err`. Gives the
-// exit status (dumpreport::STATUS_*).
+// report, or its JSON with --json, on `out` (flushed and checked, not
+// closed), failures on `err`. Gives the exit status (dumpreport::STATUS_*).
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 } // namespace dumpinfo

@@ -1,11 +1,10 @@
 // The analysis of a dump: the disk ID, one prepared revolution per full
-// track with its census, codes and past-revolution comparison, and a look
-// at every block the walk passed over.
+// track with its census, codes and past-revolution comparison, a look at
+// every block the walk passed over, and the weighing of what a D64 image
+// of the disk would lose.
 #include "dumpreport/analysis.hpp"
 
 #include <algorithm>
-
-#include "dump/disk_id.hpp"
 
 namespace dumpreport {
 namespace {
@@ -16,12 +15,75 @@ constexpr char FIRST_PRINTABLE = 0x20, LAST_PRINTABLE = 0x7E;
 constexpr char UNPRINTABLE = '?';
 
 constexpr int TRACK_VALUES = 256;
+constexpr int PER_CENT_TENTHS = 1000;
 
-void take_name(const gcr::SectorBuffer& sector, DiskReport& report)
+const TrackReport& track_of(const DiskReport& report, int t)
+{
+    return report.track[static_cast<std::size_t>(t)];
+}
+
+// Where the D64 converter stops: track 18's block first, as it reads that
+// before its walk, then the first track of its walk without a whole block.
+void foresee_maked64(DiskReport& report)
+{
+    if (report.track18.status != rawdump::Track18IdStatus::found) {
+        report.maked64_stop = Maked64Stop::at_track18;
+        return;
+    }
+    for (int t = gcr::FIRST_TRACK; t <= D64_LAST_TRACK; ++t)
+        if (!track_of(report, t).present) {
+            report.maked64_stop = Maked64Stop::in_walk;
+            report.maked64_stop_track = t;
+            return;
+        }
+}
+
+void measure_ratios(DiskReport& report)
+{
+    for (int t = gcr::FIRST_TRACK; t <= D64_LAST_TRACK; ++t) {
+        const TrackReport& tr = track_of(report, t);
+        if (tr.revolution == 0)
+            continue;
+        const int tenths = capacity_tenths(tr.revolution, gcr::track_capacity(t));
+        if (!report.ratio)
+            report.ratio = RatioRange{tenths, tenths};
+        report.ratio->min_tenths = std::min(report.ratio->min_tenths, tenths);
+        report.ratio->max_tenths = std::max(report.ratio->max_tenths, tenths);
+    }
+}
+
+// True when `fact` holds for some track of 1 to 35.
+template <typename Fact>
+bool on_some_d64_track(const DiskReport& report, Fact fact)
+{
+    for (int t = gcr::FIRST_TRACK; t <= D64_LAST_TRACK; ++t)
+        if (fact(track_of(report, t)))
+            return true;
+    return false;
+}
+
+void weigh_losses(DiskReport& report)
+{
+    const auto set = [&](Loss loss, bool applies) { report.loss[static_cast<std::size_t>(loss)] = applies; };
+    bool beyond_formatted = false;
+    for (int t = D64_LAST_TRACK + 1; t <= LAST_TRACK; ++t)
+        beyond_formatted = beyond_formatted || track_of(report, t).formatted;
+    set(Loss::bad_sectors, report.good_sectors != report.total_sectors);
+    set(Loss::maked64_stops, report.maked64_stop != Maked64Stop::none);
+    set(Loss::formatted_beyond, beyond_formatted);
+    set(Loss::ratio_spread,
+        report.ratio && report.ratio->max_tenths - report.ratio->min_tenths > MAX_RATIO_SPREAD_TENTHS);
+    set(Loss::syncs_unlike, on_some_d64_track(report, syncs_unlike_sectors));
+    set(Loss::foreign_headers, on_some_d64_track(report, holds_foreign_headers));
+    set(Loss::differs_past, on_some_d64_track(report, differs_past_revolution));
+    report.keeps_as_d64 = std::none_of(report.loss.begin(), report.loss.end(), [](bool l) { return l; });
+}
+
+void take_name(std::span<const std::uint8_t, gcr::SECTOR_DATA_SIZE> data, DiskReport& report)
 {
     std::size_t n = 0;
     for (; n < gcr::DISK_NAME_LENGTH; ++n) {
-        const std::uint8_t c = sector[gcr::DATA_FIRST + gcr::DISK_NAME_OFFSET + n];
+        const std::uint8_t c = data[gcr::DISK_NAME_OFFSET + n];
         if (c == gcr::DISK_NAME_PADDING)
             break;
         char shown = UNPRINTABLE;
@@ -72,15 +134,16 @@ void analyse_track(int t, rawdump::DumpView dump, std::size_t block, gcr::BlockV
     if (t > gcr::HIGHEST_DECODED_TRACK)
         return;
     tr.decoded = true;
+    gcr::decode_track_sectors(work.track, t, report.id, work.sectors);
     for (int s = 0; s < tr.sectors; ++s) {
-        const SectorErrorCode code = gcr::decode_sector(work.track, work.sector, t, s, report.id).code;
+        const SectorErrorCode code = work.sectors.decode[static_cast<std::size_t>(s)].code;
         tr.code[static_cast<std::size_t>(s)] = code;
         if (code != SectorErrorCode::header_not_found && code != SectorErrorCode::no_sync)
             ++tr.found;
         if (code == SectorErrorCode::sector_ok) {
             ++tr.good;
             if (t == gcr::DIRECTORY_TRACK && s == 0)
-                take_name(work.sector, report);
+                take_name(work.sectors.data[0], report);
         }
     }
 }
@@ -128,19 +191,26 @@ PastCycle compare_past_cycle(gcr::BlockView block, const gcr::PreparedTrack& rev
     return past;
 }
 
-void analyse_dump(rawdump::DumpView dump, AnalysisWork& work, DiskReport& report)
+void analyse_dump(rawdump::DumpView dump, std::optional<std::uintmax_t> file_size, AnalysisWork& work,
+                  DiskReport& report)
 {
     report = DiskReport{};
 
-    if (const auto id = rawdump::track18_disk_id(dump)) {
-        report.id = *id;
-        report.id_source = IdSource::track18;
-    } else if (const auto majority = rawdump::majority_disk_id(dump, work.track, work.census)) {
-        report.id = *majority;
-        report.id_source = IdSource::majority;
-    } else {
-        report.id = {0, 0};
+    report.track18 = rawdump::read_track18_id(dump);
+    std::array<std::optional<gcr::BlockView>, LAST_TRACK> walked;
+    std::size_t n = 0;
+    rawdump::TrackWalk id_walk;
+    for (int t = 1; t <= LAST_TRACK; ++t) {
+        const rawdump::TrackRead read = rawdump::read_track_block(dump, id_walk, t);
+        if (!read.bytes)
+            break;
+        walked[n++] = read.bytes;
     }
+    const rawdump::FoundDiskId found =
+        rawdump::find_disk_id(rawdump::dump_block(dump, rawdump::track18_block_index(dump)),
+                              std::span(walked).first(n), work.track, work.census);
+    report.id = found.id;
+    report.id_source = found.source;
 
     std::array<bool, MAX_BLOCKS> taken{};
     rawdump::TrackWalk walk;
@@ -166,22 +236,46 @@ void analyse_dump(rawdump::DumpView dump, AnalysisWork& work, DiskReport& report
         analyse_other_block(k, dump, *bytes, work, report.other[static_cast<std::size_t>(report.blocks++)]);
     }
 
-    bool beyond_formatted = false;
-    for (int t = 1; t <= LAST_TRACK; ++t) {
-        const TrackReport& tr = report.track[static_cast<std::size_t>(t)];
-        if (t <= D64_LAST_TRACK) {
-            report.good_sectors += tr.good;
-            report.total_sectors += tr.sectors;
-        } else if (tr.formatted) {
-            beyond_formatted = true;
-        }
+    if (file_size)
+        report.past_table = rawdump::past_table(*file_size);
+
+    for (int t = 1; t <= D64_LAST_TRACK; ++t) {
+        report.good_sectors += track_of(report, t).good;
+        report.total_sectors += track_of(report, t).sectors;
     }
-    report.keeps_as_d64 = report.good_sectors == report.total_sectors && !beyond_formatted;
+    foresee_maked64(report);
+    measure_ratios(report);
+    weigh_losses(report);
 }
 
-bool all_d64_sectors_good(const DiskReport& report)
+int capacity_tenths(int revolution, int capacity)
 {
-    return report.good_sectors == report.total_sectors;
+    return (revolution * PER_CENT_TENTHS + capacity / 2) / capacity;
+}
+
+bool syncs_unlike_sectors(const TrackReport& tr)
+{
+    return tr.revolution != 0 && tr.syncs != SYNCS_PER_SECTOR * tr.sectors;
+}
+
+bool holds_foreign_headers(const TrackReport& tr)
+{
+    return tr.foreign != 0;
+}
+
+bool differs_past_revolution(const TrackReport& tr)
+{
+    return tr.past.differ > 0;
+}
+
+bool loses(const DiskReport& report, Loss loss)
+{
+    return report.loss[static_cast<std::size_t>(loss)];
+}
+
+bool d64_converts_clean(const DiskReport& report)
+{
+    return !loses(report, Loss::bad_sectors) && !loses(report, Loss::maked64_stops);
 }
 
 } // namespace dumpreport

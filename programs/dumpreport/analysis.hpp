@@ -9,7 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "dump/disk_id.hpp"
 #include "dump/dump.hpp"
 #include "gcr/census.hpp"
 #include "gcr/geometry.hpp"
@@ -31,11 +33,17 @@ inline constexpr int MAX_SECTORS = gcr::MAX_SECTORS_PER_TRACK;
 inline constexpr int MAX_BLOCKS = static_cast<int>(rawdump::TABLE_BLOCKS);
 // Foreign headers listed by number per track; the rest are only counted.
 inline constexpr int MAX_LISTED_FOREIGN = 16;
-// Distinct disk IDs told apart when the majority ID is sought.
-inline constexpr int MAX_DISTINCT_IDS = 64;
+// A regularly formatted track has two syncs per sector: one in front of
+// its header block, one in front of its data block.
+inline constexpr int SYNCS_PER_SECTOR = 2;
+// A disk formatted in one pass by one drive has the same ratio of
+// revolution length to zone capacity on every track, since the motor turns
+// at one speed for all of them, within a few tenths of a per cent; tracks
+// whose ratios spread further were written at densities of their own.
+inline constexpr int MAX_RATIO_SPREAD_TENTHS = 5;
 
-// Bytes compared and bytes that differ when the block past the cycle end is
-// laid over the block from the cycle start: a second read of the same disk
+// Bytes compared and bytes that differ when the block past the revolution's end is
+// laid over the block from the revolution's start: a second read of the same disk
 // surface, which differs where bits are weak or the read was unstable.
 struct PastCycle {
     int compared = 0;
@@ -78,7 +86,33 @@ struct BlockReport {
     int headers_of = 0;               // track most of its headers name; 0 for none
 };
 
-enum class IdSource { track18, majority, none };
+using rawdump::IdSource;
+
+// Where the D64 converter stops on the dump, before any write can fail.
+enum class Maked64Stop {
+    none,
+    at_track18, // the track-18 rule's block gives no ID (DiskReport::track18 tells why)
+    in_walk,    // the walk finds no whole block for a track of 1 to 35
+};
+
+// Revolution length against the standard zone's capacity, in tenths of a
+// per cent, lowest and highest over tracks 1 to 35 with a revolution.
+struct RatioRange {
+    int min_tenths = 0;
+    int max_tenths = 0;
+};
+
+// What a D64 image would lose of the disk; each one is a reason for a G64.
+enum class Loss {
+    bad_sectors,       // a sector of tracks 1 to 35 not good, or its track not in the dump
+    maked64_stops,     // the D64 converter would make no whole image
+    formatted_beyond,  // a track beyond 35 is formatted
+    ratio_spread,      // the revolution ratios spread more than one drive's
+    syncs_unlike,      // a revolution without two syncs per sector
+    foreign_headers,   // headers that belong to another track or sector
+    differs_past,      // the read past the revolution does not repeat it
+};
+inline constexpr std::size_t LOSS_KINDS = static_cast<std::size_t>(Loss::differs_past) + 1;
 
 struct DiskReport {
     std::array<TrackReport, LAST_TRACK + 1> track{}; // index by track number
@@ -86,29 +120,54 @@ struct DiskReport {
     std::array<BlockReport, MAX_BLOCKS> other{};     // blocks the walk passed over or left
     DiskId id{};
     IdSource id_source = IdSource::none;
+    rawdump::Track18Id track18{};                    // what the D64 converter's rule found
     int headers_other_id = 0;                        // sound headers whose ID is not `id`
     std::array<bool, LAST_TRACK + 1> other_id_on{};  // tracks holding such headers
     bool has_name = false;
     std::array<char, gcr::DISK_NAME_LENGTH + 1> name{};   // printable, zero-terminated
     int good_sectors = 0;                            // of tracks 1 to 35
     int total_sectors = 0;
-    bool keeps_as_d64 = false;
+    Maked64Stop maked64_stop = Maked64Stop::none;
+    int maked64_stop_track = 0;                      // the track, for in_walk
+    std::optional<RatioRange> ratio;                 // none without a revolution on tracks 1 to 35
+    // From the file's size; nothing when it is not known (not a regular file).
+    std::optional<rawdump::PastTable> past_table;
+    std::array<bool, LOSS_KINDS> loss{};             // index by Loss
+    bool keeps_as_d64 = false;                       // no loss at all
 };
 
 // Buffers of one analysis, owned by the caller for the whole run.
 struct AnalysisWork {
     gcr::PreparedTrack track;
     gcr::Census census;
-    gcr::SectorBuffer sector{};
+    gcr::TrackSectors sectors;
 };
 
 // Analyses `dump`, whose header has been checked: finds the disk ID as the
 // D64 converter does, walks the full tracks as both converters do, decoding
 // each sector with the converter's own functions, then looks at every block
-// the walk did not take.
-void analyse_dump(rawdump::DumpView dump, AnalysisWork& work, DiskReport& report);
+// the walk did not take, and weighs what a D64 would lose. `file_size` is
+// the dump file's size when it is known; only it tells of blocks past the
+// track table, which are never read.
+void analyse_dump(rawdump::DumpView dump, std::optional<std::uintmax_t> file_size, AnalysisWork& work,
+                  DiskReport& report);
 
-// True when every sector of tracks 1 to 35 decoded good.
-bool all_d64_sectors_good(const DiskReport& report);
+// A revolution's length against its zone's capacity, in tenths of a per
+// cent rounded half up, so every place shows the same figure.
+int capacity_tenths(int revolution, int capacity);
+
+// The facts of a track of 1 to 35 that a D64 image loses: a revolution
+// whose sync count is not SYNCS_PER_SECTOR per sector, headers that belong
+// elsewhere, and a read past the revolution that differs from it.
+bool syncs_unlike_sectors(const TrackReport& tr);
+bool holds_foreign_headers(const TrackReport& tr);
+bool differs_past_revolution(const TrackReport& tr);
+
+// True when a D64 of the disk loses `loss`.
+bool loses(const DiskReport& report, Loss loss);
+
+// True when every sector of tracks 1 to 35 decoded good and the D64
+// converter would convert the dump: what the status reports as good.
+bool d64_converts_clean(const DiskReport& report);
 
 } // namespace dumpreport

@@ -3,8 +3,10 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include "dumpreport/report.hpp"
+#include "dumpreport/utf8.hpp"
 
 namespace dumpreport {
 namespace {
@@ -36,8 +38,10 @@ constexpr int LEGEND_X = 820, LEGEND_Y = 90, LEGEND_STEP = 28, LEGEND_BOX = 18, 
 constexpr const char* SECTOR_EDGE = "stroke=\"#ffffff\" stroke-width=\"0.6\"";
 constexpr const char* BACKGROUND = "#ffffff";
 constexpr const char* HUB = "#f0f0f0";
-constexpr unsigned char CONTROL_LIMIT = 0x20;
+constexpr char32_t CONTROL_LIMIT = 0x20;
 constexpr char UNSHOWABLE = '?';
+constexpr char32_t NOT_A_CHARACTER_FFFE = 0xFFFE, NOT_A_CHARACTER_FFFF = 0xFFFF;
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
 Swatch swatch_of(SectorErrorCode code)
 {
@@ -65,21 +69,30 @@ Swatch swatch_of(const TrackReport& tr, int sector)
     return swatch_of(tr.code[static_cast<std::size_t>(sector)]);
 }
 
+// The text as XML 1.0 character data in UTF-8: markup characters escaped;
+// malformed UTF-8 and the two characters XML does not allow (U+FFFE and
+// U+FFFF; the surrogate halves are malformed already) replaced by U+FFFD,
+// as the JSON report replaces malformed UTF-8; controls, which XML allows
+// not even escaped, shown as '?'.
 std::string escaped(const std::string& text)
 {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
+    return rewrite_utf8(text, [](const Utf8Piece& piece, std::string& out) {
+        if (!piece.valid || piece.code_point == NOT_A_CHARACTER_FFFE || piece.code_point == NOT_A_CHARACTER_FFFF) {
+            out += REPLACEMENT_CHARACTER;
+            return;
+        }
+        switch (piece.code_point) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         default:
-            // XML allows no control characters, even escaped.
-            out += static_cast<unsigned char>(c) < CONTROL_LIMIT ? UNSHOWABLE : c;
+            if (piece.code_point < CONTROL_LIMIT)
+                out += UNSHOWABLE;
+            else
+                out += piece.bytes;
         }
-    }
-    return out;
+    });
 }
 
 struct Point {
@@ -127,7 +140,7 @@ void write_map(const DiskReport& report, const std::string& dump_name, std::FILE
 
     std::string title = dump_name + " - ID " + id_text(report.id);
     if (report.id_source != IdSource::track18)
-        title += " (not on track 18)";
+        title += " (not from track 18's block)";
     title += report.has_name ? " - \"" + std::string(report.name.data()) + "\"" : " - no disk name";
     std::fprintf(out, "<text x=\"%d\" y=\"%d\" %s font-size=\"%d\" font-weight=\"bold\">%s</text>\n", TITLE_X, TITLE_Y,
                  FONT, TITLE_SIZE, escaped(title).c_str());

@@ -11,11 +11,9 @@
 
 namespace dumpreport {
 
-// A revolution's length against its zone's capacity, in tenths of a per
-// cent rounded half up, so the table and the JSON show the same figure.
-int capacity_tenths(int revolution, int capacity);
-
-// Prints the table and the summary of `report` for the dump `dump_name`.
+// Prints the table and the summary of `report` for the dump `dump_name`;
+// the name's control characters and malformed UTF-8 are shown as \xHH of
+// their bytes, so no name can drive the terminal.
 void write_table(const DiskReport& report, const std::string& dump_name, std::FILE* out);
 
 // The same facts as one JSON document.

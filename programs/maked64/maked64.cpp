@@ -12,6 +12,8 @@
 #include "gcr/track.hpp"
 #include "maked64-internal.hpp"
 #include "support/conversion.hpp"
+#include "support/naming.hpp"
+#include "support/stop_messages.hpp"
 #include "support/version.hpp"
 
 namespace maked64 {
@@ -23,21 +25,17 @@ constexpr const char* USAGE = "Usage: maked64 data [d64image]\n\n";
 constexpr std::string_view IMAGE_EXTENSION = ".d64";
 constexpr support::DumpNames DUMP_NAMES = {"VAK"};
 constexpr support::ImageNames IMAGE_NAMES = {"D64"};
-constexpr const char* READ_TRACK_FAILED = "Cannot read track from G64 image.\n";
 constexpr std::size_t D64_SECTORS = gcr::d64_sectors(gcr::STANDARD_TRACKS);
 
 // Reads the disk ID from the block of track 18; false after its message.
 bool read_id(rawdump::DumpView dump, gcr::DiskId& id, std::FILE* err)
 {
-    const auto block = rawdump::dump_block(dump, rawdump::track18_block_index(dump));
-    if (!block) {
-        std::fputs(READ_TRACK_FAILED, err);
+    const rawdump::Track18Id read = rawdump::read_track18_id(dump);
+    if (const char* stop = support::track18_stop_message(read.status)) {
+        std::fputs(stop, err);
         return false;
     }
-    if (gcr::read_disk_id(*block, id) == 0) {
-        std::fputs("Cannot find directory sector.\n", err);
-        return false;
-    }
+    id = read.id;
     return true;
 }
 
@@ -48,20 +46,21 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
 {
     std::array<std::uint8_t, D64_SECTORS> errors{};
     std::size_t record = 0;
-    gcr::SectorBuffer sector_buffer{};
     const auto track = std::make_unique<gcr::PreparedTrack>();
+    gcr::TrackSectors sectors;
     rawdump::TrackWalk walk;
     for (int t = gcr::FIRST_TRACK; t <= gcr::STANDARD_TRACKS; ++t) {
         const rawdump::TrackRead read = rawdump::read_track_block(dump, walk, t);
         if (!read.bytes) {
-            std::fputs(READ_TRACK_FAILED, err);
+            std::fputs(support::READ_TRACK_FAILED, err);
             return false;
         }
         std::fprintf(out, "\nTrack: %2d - Sector: ", t);
         gcr::prepare_track(*read.bytes, *track);
-        for (int s = 0; s < gcr::sectors_of_track(t); ++s) {
+        gcr::decode_track_sectors(*track, t, id, sectors);
+        for (int s = 0; s < sectors.count; ++s) {
+            const gcr::SectorDecode& decoded = sectors.decode[static_cast<std::size_t>(s)];
             std::fprintf(out, "%d", s);
-            const gcr::SectorDecode decoded = gcr::decode_sector(*track, sector_buffer, t, s, id);
             // The stretch that made the track unreadable, inside the line.
             if (decoded.no_sync_distance != 0)
                 std::fprintf(out, "no sync for %d\n", decoded.no_sync_distance);
@@ -71,7 +70,7 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
                 std::fputs(" ", out);
             else
                 std::fprintf(out, "%d", code);
-            if (!image.write(std::span(sector_buffer).subspan(gcr::DATA_FIRST, gcr::D64_SECTOR_SIZE))) {
+            if (!image.write(sectors.data[static_cast<std::size_t>(s)])) {
                 std::fputs("Cannot write sector data.\n", err);
                 return false;
             }
@@ -89,13 +88,7 @@ bool write_sectors(rawdump::DumpView dump, support::ImageSink& image, const gcr:
 
 std::string derive_image_name(const std::string& name)
 {
-    const std::size_t slash = name.rfind('/');
-    const std::size_t component = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = name.rfind('.');
-    // A '.' before the final component, or the component's leading '.' of a
-    // hidden file, is no extension.
-    const bool has_extension = dot != std::string::npos && dot > component;
-    return name.substr(0, has_extension ? dot : name.size()) + std::string(IMAGE_EXTENSION);
+    return support::replace_last_extension(name, IMAGE_EXTENSION);
 }
 
 support::Outcome convert(rawdump::DumpView dump, support::ImageSink& image, std::FILE* out, std::FILE* err)
@@ -109,7 +102,7 @@ support::Outcome convert(rawdump::DumpView dump, support::ImageSink& image, std:
 
 support::Outcome run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
-    std::fprintf(out, "%sVersion %s\n\n", TITLE, support::VERSION);
+    support::print_banner(out, TITLE);
     if (args.size() != 1 && args.size() != 2) {
         std::fputs(USAGE, err);
         return support::Outcome::refused;

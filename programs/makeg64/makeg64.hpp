@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,14 @@ namespace makeg64 {
 // text from the first '.' that is not the component's first character is
 // replaced by `extension`; with no such '.', `extension` is appended.
 std::string replace_extension(const std::string& name, std::string_view extension);
+
+// The image's name for the dump `dump_name` and the second argument
+// `given`, if any: replace_extension(given, ".G64"); without `given`, the
+// same of the dump's name; when `given` ends in '/' (a folder), the folder
+// followed by the same of the dump's final path component, so
+// "dir/my.disk.raw" and "out/" give "out/my.G64".
+// REQUIRES: `given`, when there, is not empty.
+std::string derive_image_name(const std::string& dump_name, const std::optional<std::string>& given);
 
 // Runs the program on its arguments (without the program's name), printing
 // the banner and progress to `out` and failures to `err`, and tells how the

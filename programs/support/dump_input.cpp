@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace support {
 
@@ -28,8 +29,11 @@ LoadedDump load_dump(std::FILE* file)
         dump.bytes.resize(had + want);
         const std::size_t got = std::fread(dump.bytes.data() + had, 1, want, file);
         dump.bytes.resize(had + got);
-        if (got < want)
+        if (got < want) {
+            if (std::ferror(file))
+                dump.read_error = errno;
             break;
+        }
     }
     return dump;
 }

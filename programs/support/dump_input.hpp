@@ -44,6 +44,9 @@ struct LoadedDump {
     dev_t dev = 0;
     ino_t ino = 0;
     std::optional<std::uintmax_t> file_size;
+    // The errno of a read that failed (the usable data end there), 0 when
+    // the reads stopped at the file's end or the reachable size.
+    int read_error = 0;
 
     rawdump::DumpView view() const { return {bytes}; }
 };

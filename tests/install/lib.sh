@@ -70,6 +70,7 @@ RUN_CASES=(
   "makeg64|disk.raw|255|disk.G64 333744"
   "maked64|disk.raw|255|disk.d64 174848"
   "dumpinfo|--svg disk.svg disk.raw|0|disk.svg any"
+  "gcrdump|d64 disk.raw|0|disk.d64 174848"
 )
 
 # Runs every program found in folder $1 by its row: status, a silent

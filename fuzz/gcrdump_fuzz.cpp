@@ -1,0 +1,64 @@
+// gcrdump's reading of a dump, in memory, on any input: the slot choice,
+// the decoded disk and both images. Besides surviving, an input with a
+// sound header must give images of the layouts the rules allow: a G64 of
+// 684 bytes of tables and one record of 2 + its largest track size per
+// slot that is not empty, that size from 7928 to 8184, every speed entry a
+// zone, every offset inside the image; a D64 of 35 or 40 tracks with or
+// without error bytes, whose error bytes are its codes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "d64_image.hpp"
+#include "disk.hpp"
+#include "g64_image.hpp"
+
+namespace {
+
+void check(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const rawdump::DumpView dump{std::span(data, size)};
+    if (rawdump::read_dump_header(dump) != rawdump::DumpHeaderStatus::ok)
+        return 0;
+    const auto disk = std::make_unique<gcrdump::DecodedDisk>();
+    gcrdump::decode_disk(dump, {true, true}, *disk);
+
+    const gcrdump::G64Image g64 = gcrdump::make_g64_image(*disk, std::nullopt);
+    check(g64.max_track_size >= gcr::G64_MAX_TRACK_SIZE && g64.max_track_size <= gcr::MAX_CYCLE_LENGTH);
+    std::size_t records = 0;
+    for (std::size_t slot = 0; slot < gcr::G64_TRACK_SLOTS; ++slot) {
+        const std::uint32_t offset = le32(g64.bytes, gcr::G64_HEADER_SIZE + 4 * slot);
+        const std::uint32_t speed = le32(g64.bytes, gcr::G64_HEADER_SIZE + gcr::G64_TABLE_SIZE + 4 * slot);
+        check(speed <= gcr::G64_HIGHEST_ZONE_ENTRY);
+        check(gcrdump::is_full_track_slot(slot) ? offset != 0 : true);
+        if (offset == 0)
+            continue;
+        ++records;
+        check(offset + 2 + g64.max_track_size <= g64.bytes.size());
+        check((g64.bytes[offset] | (g64.bytes[offset + 1] << 8)) <= static_cast<int>(g64.max_track_size));
+    }
+    check(g64.bytes.size() == gcr::G64_FIRST_TRACK_OFFSET + records * (2 + g64.max_track_size));
+
+    const gcrdump::D64Image d64 = gcrdump::make_d64_image(*disk, gcrdump::TrackChoice::in_use);
+    const std::size_t sectors = d64.codes.size();
+    check(sectors == 683 || sectors == 768);
+    check(d64.bytes.size() == sectors * 256 || d64.bytes.size() == sectors * 257);
+    if (d64.bytes.size() == sectors * 257)
+        for (std::size_t s = 0; s < sectors; ++s)
+            check(d64.bytes[sectors * 256 + s] == d64.codes[s]);
+    return 0;
+}

@@ -1,0 +1,142 @@
+// Parsing gcrdump's command line: CLI11 for the syntax, then the rules that
+// tie options to the number of dumps.
+#include "cli.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "status.hpp"
+#include "support/version.hpp"
+
+namespace gcrdump {
+namespace {
+
+constexpr const char* PROGRAM = "gcrdump";
+
+// The forms of the command line, as the man page's SYNOPSIS gives them:
+// the usage text names them instead of CLI11's generic "[OPTIONS]".
+const std::map<std::string, std::string> SYNOPSES = {
+    {"g64", "gcrdump g64 [-o image] [-f] [-j n] [--max-track-size n] [--json] [-q] dump ..."},
+    {"d64", "gcrdump d64 [-o image] [-f] [-j n] [--tracks 35|40|auto] [--json] [-q] dump ..."},
+    {"info", "gcrdump info [--json] [--svg file] dump ..."},
+};
+constexpr const char* HELP_SYNOPSIS = "gcrdump --help | --version";
+
+class SynopsisFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string) const override
+    {
+        const auto form = SYNOPSES.find(app->get_name());
+        if (form != SYNOPSES.end())
+            return "Usage: " + form->second + "\n";
+        // The program itself: every form, one a line.
+        std::string usage;
+        for (const char* command : {"g64", "d64", "info"})
+            usage += (usage.empty() ? "Usage: " : "       ") + SYNOPSES.at(command) + "\n";
+        return usage + "       " + HELP_SYNOPSIS + "\n";
+    }
+};
+
+unsigned default_jobs()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, MAX_JOBS);
+}
+
+// The options that g64 and d64 share.
+void add_image_options(CLI::App& command, Options& o)
+{
+    command.add_option("-o,--output", o.output, "Image to write (- for standard output); only with one DUMP")
+        ->type_name("IMAGE");
+    command.add_flag("-f,--force", o.force, "Replace an existing image");
+    command.add_option("-j,--jobs", o.jobs, "Dumps converted at once (default: the number of processors)")
+        ->check(CLI::Range(1u, MAX_JOBS))
+        ->type_name("N");
+    command.add_flag("--json", o.json, "One JSON object per dump per line instead of the summary line");
+    command.add_flag("-q,--quiet", o.quiet, "Print failures only");
+    command.add_option("DUMP", o.dumps, "Raw track dumps (- for standard input, which needs -o)")->required();
+}
+
+Parsed usage_error(const std::string& message, std::FILE* err)
+{
+    std::fprintf(err, "%s: %s\nRun '%s --help' for more information.\n", PROGRAM, message.c_str(), PROGRAM);
+    return {std::nullopt, STATUS_FAILED};
+}
+
+// The rules CLI11 cannot state: which options need exactly one dump.
+Parsed check_counts(Options& o, std::FILE* err)
+{
+    const auto stdin_dumps = std::count(o.dumps.begin(), o.dumps.end(), std::string(STANDARD_STREAM));
+    if (stdin_dumps > 1)
+        return usage_error("standard input (-) can be read only once", err);
+    if (o.command == Command::info) {
+        if (o.svg && o.dumps.size() != 1)
+            return usage_error("--svg draws the map of one DUMP only", err);
+        return {std::move(o), STATUS_CLEAN};
+    }
+    if (o.output && o.dumps.size() != 1)
+        return usage_error("-o names the image of one DUMP only", err);
+    if (stdin_dumps == 1 && !o.output)
+        return usage_error("a dump read from standard input (-) needs -o IMAGE", err);
+    return {std::move(o), STATUS_CLEAN};
+}
+
+} // namespace
+
+Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+{
+    Options o;
+    o.jobs = default_jobs();
+    CLI::App app{"gcrdump: raw 1541 track dumps to G64 and D64 images that keep everything the dump holds, "
+                 "and reports on dumps",
+                 PROGRAM};
+    app.formatter(std::make_shared<SynopsisFormatter>());
+    app.set_version_flag("--version", std::string(PROGRAM) + " " + support::VERSION);
+    app.require_subcommand(1);
+
+    CLI::App* g64 = app.add_subcommand("g64", "Write a G64 image of every slot the dump can fill");
+    add_image_options(*g64, o);
+    g64->add_option("--max-track-size", o.max_track_size,
+                    "Largest track size of the image; longer revolutions are cut (default: the longest "
+                    "revolution, at least 7928)")
+        ->check(CLI::Range(MIN_MAX_TRACK_SIZE, MAX_MAX_TRACK_SIZE))
+        ->type_name("N");
+
+    CLI::App* d64 = app.add_subcommand("d64", "Write a D64 image of every track the disk uses");
+    add_image_options(*d64, o);
+    const std::map<std::string, TrackChoice> choices = {
+        {"35", TrackChoice::standard}, {"40", TrackChoice::extended}, {"auto", TrackChoice::in_use}};
+    d64->add_option("--tracks", o.tracks, "Tracks the image keeps: 35, 40 or auto (default: auto)")
+        ->transform(CLI::CheckedTransformer(choices))
+        ->type_name("35|40|auto");
+
+    CLI::App* info = app.add_subcommand("info", "Report on each dump's health, as dumpinfo does");
+    info->add_flag("--json", o.json, "One compact JSON document per dump per line");
+    info->add_option("--svg", o.svg, "Draw the disk map of the one DUMP into FILE")->type_name("FILE");
+    info->add_option("DUMP", o.dumps, "Raw track dumps (- for standard input)")->required();
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        std::ostringstream said_out, said_err;
+        const int code = app.exit(e, said_out, said_err);
+        std::fputs(said_out.str().c_str(), out);
+        std::fputs(said_err.str().c_str(), err);
+        return {std::nullopt, code == 0 ? STATUS_CLEAN : STATUS_FAILED};
+    }
+    if (g64->parsed())
+        o.command = Command::g64;
+    else if (d64->parsed())
+        o.command = Command::d64;
+    else
+        o.command = Command::info;
+    return check_counts(o, err);
+}
+
+} // namespace gcrdump

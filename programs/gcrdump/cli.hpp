@@ -1,0 +1,55 @@
+// The command line of gcrdump, parsed with CLI11:
+//
+//   gcrdump g64  [-o IMAGE] [-f] [-j N] [--max-track-size N] [--json] [-q] DUMP...
+//   gcrdump d64  [-o IMAGE] [-f] [-j N] [--tracks 35|40|auto] [--json] [-q] DUMP...
+//   gcrdump info [--json] [--svg FILE] DUMP...
+//   gcrdump --help | --version;  gcrdump COMMAND --help
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gcrdump {
+
+enum class Command { g64, d64, info };
+
+// How many tracks a D64 keeps: 35, 40, or as the disk uses them.
+enum class TrackChoice { standard, extended, in_use };
+
+// The name that stands for standard input (as DUMP) or output (as IMAGE).
+inline constexpr const char* STANDARD_STREAM = "-";
+
+// The bounds of --max-track-size: one revolution of the fastest zone at
+// least, and the longest revolution a block can hold at most.
+inline constexpr std::size_t MIN_MAX_TRACK_SIZE = 7692;
+inline constexpr std::size_t MAX_MAX_TRACK_SIZE = 8184;
+// The most conversions run at once.
+inline constexpr unsigned MAX_JOBS = 256;
+
+struct Options {
+    Command command = Command::info;
+    std::optional<std::string> output;           // -o
+    bool force = false;                          // -f
+    unsigned jobs = 1;                           // -j, default the processors
+    std::optional<std::size_t> max_track_size;   // --max-track-size
+    TrackChoice tracks = TrackChoice::in_use;    // --tracks
+    bool json = false;
+    bool quiet = false;
+    std::optional<std::string> svg;              // info --svg
+    std::vector<std::string> dumps;
+};
+
+// What the command line asks for: options to run, or an end already
+// reached (help or version printed on `out`, status 0; a usage error
+// printed on `err`, status 2).
+struct Parsed {
+    std::optional<Options> options;
+    int status = 0;
+};
+
+Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+} // namespace gcrdump

@@ -1,0 +1,14 @@
+// gcrdump's commands, one module each; every one gives the exit status.
+#pragma once
+
+#include <cstdio>
+
+#include "cli.hpp"
+
+namespace gcrdump {
+
+int run_g64(const Options& options, std::FILE* out, std::FILE* err);
+int run_d64(const Options& options, std::FILE* out, std::FILE* err);
+int run_info(const Options& options, std::FILE* out, std::FILE* err);
+
+} // namespace gcrdump

@@ -1,0 +1,146 @@
+// One conversion per dump: refusals found before anything is written, then
+// load, decode, make, write and tell, each dump on its own.
+#include "conversion.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "dump_source.hpp"
+#include "runner.hpp"
+#include "safe_file.hpp"
+#include "status.hpp"
+#include "system_error.hpp"
+#include "targets.hpp"
+
+namespace gcrdump {
+namespace {
+
+// What the checks before any conversion found: the image's name, and why
+// the dump must not be converted, when it must not.
+struct Plan {
+    std::vector<std::string> images;
+    std::vector<std::optional<std::string>> refusal;
+    std::vector<FileIdentity> dumps; // every dump of the call that exists
+};
+
+Plan plan_conversions(const Options& options, const ImageFormat& format)
+{
+    Plan plan;
+    const std::size_t n = options.dumps.size();
+    plan.refusal.resize(n);
+    for (const std::string& dump : options.dumps) {
+        plan.images.push_back(options.output ? *options.output : image_beside(dump, format.extension));
+        if (const auto id = identity_of(dump))
+            plan.dumps.push_back(*id);
+    }
+    // Two images that would be one file: neither is written.
+    std::map<std::string, std::size_t> first_with;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (plan.images[i] == STANDARD_STREAM)
+            continue;
+        const auto [at, fresh] = first_with.emplace(target_key(plan.images[i]), i);
+        if (fresh)
+            continue;
+        const std::size_t j = at->second;
+        const std::string both = " would be the image of both " + options.dumps[j] + " and " + options.dumps[i];
+        plan.refusal[j] = plan.images[j] + both;
+        plan.refusal[i] = plan.images[i] + both;
+    }
+    return plan;
+}
+
+// Writes the image to standard output; nothing, or why it could not.
+std::optional<std::string> write_to_stream(std::FILE* out, const std::vector<std::uint8_t>& bytes,
+                                           const std::vector<FileIdentity>& dumps)
+{
+    const int fd = ::fileno(out);
+    if (::isatty(fd) == 1)
+        return "standard output is a terminal; redirect it to a file or a pipe";
+    if (const auto id = identity_of_descriptor(fd))
+        for (const FileIdentity& dump : dumps)
+            if (*id == dump)
+                return "standard output is a dump of this call; it is never written over";
+    errno = 0;
+    if ((!bytes.empty() && std::fwrite(bytes.data(), bytes.size(), 1, out) != 1) || std::fflush(out) != 0)
+        return "cannot write standard output: " + system_reason(errno != 0 ? errno : EIO);
+    return std::nullopt;
+}
+
+
+JobOutput convert_one(const Options& options, const ImageFormat& format, const Plan& plan, std::size_t i,
+                      std::FILE* out)
+{
+    const std::string& dump_name = options.dumps[i];
+    const std::string& image_name = plan.images[i];
+    const bool image_on_stdout = image_name == STANDARD_STREAM;
+    JobOutput o;
+    std::string& summary_to = image_on_stdout ? o.err : o.out;
+    const std::string who = "gcrdump: " + shown_dump_name(dump_name) + ": ";
+
+    std::optional<std::string> error = plan.refusal[i];
+    std::optional<MadeImage> made;
+    if (!error) {
+        support::LoadedDump dump;
+        std::string load_error;
+        if (!load_checked_dump(dump_name, dump, load_error)) {
+            error = load_error;
+        } else {
+            const auto disk = std::make_unique<DecodedDisk>();
+            decode_disk(dump.view(), format.parts, *disk);
+            made = format.make(*disk);
+            std::vector<FileIdentity> protect = plan.dumps;
+            if (dump.identified)
+                protect.push_back({dump.dev, dump.ino});
+            error = image_on_stdout ? write_to_stream(out, made->bytes, protect)
+                                    : write_safely(image_name, made->bytes, SafeWrite{options.force, protect});
+        }
+    }
+
+    const ImageStatus status = error ? ImageStatus::failed : made->clean ? ImageStatus::clean : ImageStatus::faults;
+    o.status = exit_status(status);
+    if (made && !options.quiet)
+        for (const std::string& w : made->warnings)
+            o.err += who + "warning: " + w + "\n";
+    if (error)
+        o.err += who + *error + "\n";
+    if (options.quiet && !error)
+        return o;
+    if (options.json) {
+        Json j = {{"dump", dump_name}, {"image", image_name}, {"status", status_name(status)}};
+        j["error"] = error ? Json(*error) : Json(nullptr);
+        const Json& fields = made ? made->fields : format.failed_fields;
+        for (const auto& [key, value] : fields.items())
+            j[key] = value;
+        summary_to += json_line(j);
+    } else if (!error) {
+        summary_to += shown_dump_name(dump_name) + " -> " + shown_image_name(image_name) + ": " + made->summary + "\n";
+    }
+    return o;
+}
+
+} // namespace
+
+std::string counted(long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string json_line(const Json& j)
+{
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+int run_conversions(const Options& options, const ImageFormat& format, std::FILE* out, std::FILE* err)
+{
+    remove_temporaries_on_signals();
+    const Plan plan = plan_conversions(options, format);
+    return run_in_order(
+        options.dumps.size(), options.jobs,
+        [&](std::size_t i) { return convert_one(options, format, plan, i, out); }, out, err, !options.quiet);
+}
+
+} // namespace gcrdump

@@ -1,0 +1,47 @@
+// What g64 and d64 share: for each dump of the call, the dump loaded and
+// checked, its disk decoded, the image made by the command's format and
+// written safely, and one line (or JSON object) telling what came of it;
+// all in parallel, printed in the order of the arguments.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli.hpp"
+#include "disk.hpp"
+
+namespace gcrdump {
+
+using Json = nlohmann::ordered_json;
+
+// What a format made of one decoded disk.
+struct MadeImage {
+    std::vector<std::uint8_t> bytes;
+    bool clean = false;
+    std::vector<std::string> warnings; // each without the program's and dump's names
+    std::string summary;               // what the image holds: "42 tracks (3 fillers), ..."
+    Json fields = Json::object();      // the JSON fields after "error"
+};
+
+struct ImageFormat {
+    const char* extension;             // of an image named beside its dump: ".g64"
+    DecodeParts parts;                 // what of the disk the image needs
+    std::function<MadeImage(const DecodedDisk&)> make;
+    Json failed_fields;                // the JSON fields when there is no image: each null
+};
+
+// Converts every dump of `options` into its image; gives the exit status.
+int run_conversions(const Options& options, const ImageFormat& format, std::FILE* out, std::FILE* err);
+
+// Plural for counts in summaries: "1 filler", "3 fillers".
+std::string counted(long n, const char* one, const char* many);
+
+// A JSON line as every command prints it: compact, invalid UTF-8 replaced.
+std::string json_line(const Json& j);
+
+} // namespace gcrdump

@@ -1,0 +1,44 @@
+// Writing the decoded sectors in D64 order, then the error bytes.
+#include "d64_image.hpp"
+
+#include "gcr/d64_format.hpp"
+#include "gcr/geometry.hpp"
+
+namespace gcrdump {
+namespace {
+
+int tracks_kept(const DecodedDisk& disk, TrackChoice choice)
+{
+    switch (choice) {
+    case TrackChoice::standard: return gcr::STANDARD_TRACKS;
+    case TrackChoice::extended: return gcr::EXTENDED_TRACKS;
+    case TrackChoice::in_use: break;
+    }
+    return gcr::d64_tracks_in_use(disk.sectors.extended);
+}
+
+} // namespace
+
+D64Image make_d64_image(const DecodedDisk& disk, TrackChoice choice)
+{
+    D64Image image;
+    image.tracks = tracks_kept(disk, choice);
+    image.id = disk.sectors.id;
+    image.sectors = static_cast<int>(gcr::d64_sectors(image.tracks));
+    image.bytes.reserve(gcr::d64_image_size(image.tracks, true));
+    for (int t = gcr::FIRST_TRACK; t <= image.tracks; ++t) {
+        const gcr::TrackSectors& track = disk.sectors.track[static_cast<std::size_t>(t)];
+        for (int s = 0; s < track.count; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            const auto code = static_cast<std::uint8_t>(static_cast<int>(track.decode[i].code));
+            image.codes.push_back(code);
+            image.good += code == gcr::D64_NO_ERROR ? 1 : 0;
+            image.bytes.insert(image.bytes.end(), track.data[i].begin(), track.data[i].end());
+        }
+    }
+    if (gcr::d64_needs_error_bytes(image.codes))
+        image.bytes.insert(image.bytes.end(), image.codes.begin(), image.codes.end());
+    return image;
+}
+
+} // namespace gcrdump

@@ -1,0 +1,34 @@
+// Decoding a dump into gcrdump's view of its disk.
+#include "disk.hpp"
+
+#include <array>
+
+#include "gcr/geometry.hpp"
+#include "gcr/sync.hpp"
+
+namespace gcrdump {
+
+void decode_disk(rawdump::DumpView dump, const DecodeParts& parts, DecodedDisk& disk)
+{
+    disk.blocks = rawdump::choose_slot_blocks(dump);
+    if (parts.revolutions) {
+        std::array<std::uint8_t, gcr::MAX_CYCLE_LENGTH> revolution;
+        for (std::size_t slot = 0; slot < gcr::G64_TRACK_SLOTS; ++slot) {
+            SlotRead& read = disk.slot[slot];
+            read = SlotRead{};
+            read.block = disk.blocks.block[slot];
+            const auto block = rawdump::slot_block(dump, disk.blocks, slot);
+            if (block) {
+                read.zone = rawdump::track_pair(dump, *read.block).zone();
+                const std::size_t n = gcr::extract_track_cycle(revolution, *block);
+                read.revolution.assign(revolution.begin(), revolution.begin() + static_cast<std::ptrdiff_t>(n));
+            } else if (is_full_track_slot(slot)) {
+                read.zone = gcr::standard_zone(track_of_slot(slot));
+            }
+        }
+    }
+    if (parts.sectors)
+        rawdump::decode_disk_sectors(dump, disk.blocks, disk.sectors);
+}
+
+} // namespace gcrdump

@@ -1,0 +1,52 @@
+// Loading and checking a dump named on gcrdump's command line.
+#include "dump_source.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "cli.hpp"
+#include "dump/dump.hpp"
+#include "system_error.hpp"
+
+namespace gcrdump {
+
+bool load_checked_dump(const std::string& name, support::LoadedDump& dump, std::string& error)
+{
+    const bool from_stdin = name == STANDARD_STREAM;
+    std::FILE* file = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open: " + system_reason(errno);
+        return false;
+    }
+    dump = support::load_dump(file);
+    if (!from_stdin)
+        std::fclose(file); // only read: how it closes does not matter
+    if (dump.read_error != 0) {
+        error = "cannot read: " + system_reason(dump.read_error);
+        return false;
+    }
+    switch (rawdump::read_dump_header(dump.view())) {
+    case rawdump::DumpHeaderStatus::short_header:
+        error = "not a raw track dump: " + std::to_string(dump.bytes.size()) + " bytes, shorter than its " +
+                std::to_string(rawdump::DUMP_HEADER_SIZE) + "-byte header";
+        return false;
+    case rawdump::DumpHeaderStatus::bad_magic:
+        error = "not a raw track dump: it does not begin with " + std::string(rawdump::DUMP_MAGIC);
+        return false;
+    case rawdump::DumpHeaderStatus::ok:
+        break;
+    }
+    return true;
+}
+
+std::string shown_dump_name(const std::string& name)
+{
+    return name == STANDARD_STREAM ? "standard input" : name;
+}
+
+std::string shown_image_name(const std::string& name)
+{
+    return name == STANDARD_STREAM ? "standard output" : name;
+}
+
+} // namespace gcrdump
