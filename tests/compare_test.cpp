@@ -196,9 +196,9 @@ TEST(CompareReads, RotatedReadIsEqualEverywhere)
 
 TEST(CompareReads, DamagedReadsDifferWhereTheirFaultsAre)
 {
-    const auto specs = fixture::damaged_reads();
-    const fixture::DecodedRead a = fixture::decode_read(fixture::read_dump(specs[0]));
-    const fixture::DecodedRead b = fixture::decode_read(fixture::read_dump(specs[1]));
+    const auto damaged = fixture::damaged_reads();
+    const fixture::DecodedRead a = fixture::decode_read(fixture::read_dump(damaged[0]));
+    const fixture::DecodedRead b = fixture::decode_read(fixture::read_dump(damaged[1]));
 
     // Read 0 spoils 1/0, 20/4, 22/9, 30/2 and all of track 33; read 1 spoils
     // 5/3, 18/0 and 30/2 (another way).
@@ -218,21 +218,22 @@ TEST(CompareReads, DamagedReadsDifferWhereTheirFaultsAre)
     // from sector 0's sync, which is where the alignment rule puts them.
     for (std::size_t slot = 0; slot < G64_TRACK_SLOTS; ++slot) {
         const int half_track = g64_half_track_of_slot(slot);
-        const Bytes laid_a = fixture::read_revolution(specs[0], half_track);
-        const Bytes laid_b = fixture::read_revolution(specs[1], half_track);
+        const Bytes laid_a = fixture::read_revolution(damaged[0], half_track);
+        const Bytes laid_b = fixture::read_revolution(damaged[1], half_track);
         const std::size_t differing = bytewise_differences(laid_a, laid_b);
         const RevolutionComparison r = compare_revolutions(a.revolutions[slot], b.revolutions[slot]);
         EXPECT_EQ(r.equal, differing == 0) << "slot " << slot;
         EXPECT_EQ(r.differing_bytes, differing) << "slot " << slot;
     }
-    // Track 2 is long in read 0 only; track 33 and half track 17.5 are only
-    // in read 0, half track 5.5 only in read 1.
+    // Track 2 is long in read 0 only; track 33 (unformatted in read 0) and
+    // half track 5.5 are only in read 1, half track 17.5 only in read 0.
     EXPECT_EQ(a.revolutions[g64_slot_of_track(2)].size(), fixture::LONG_REVOLUTION);
     EXPECT_EQ(b.revolutions[g64_slot_of_track(2)].size(), 7692u);
     EXPECT_TRUE(a.revolutions[g64_slot_of_track(33)].empty());
     EXPECT_FALSE(a.revolutions[g64_slot_of_track(17) + 1].empty());
     EXPECT_TRUE(b.revolutions[g64_slot_of_track(17) + 1].empty());
-    EXPECT_EQ(b.revolutions[g64_slot_of_track(5) + 1].size(), 7692u + 100u);
+    EXPECT_FALSE(b.revolutions[g64_slot_of_track(5) + 1].empty());
+    EXPECT_TRUE(a.revolutions[g64_slot_of_track(5) + 1].empty());
 }
 
 } // namespace

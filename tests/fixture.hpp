@@ -10,9 +10,11 @@
 #include <optional>
 #include <span>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dump/disk_sectors.hpp"
 #include "dump/dump.hpp"
 #include "gcr/sector.hpp"
 #include "gcr/sync.hpp"
@@ -253,9 +255,8 @@ SectorBuffer other_data_block(int track, int sector);
 
 // The revolution `read` lays for a half-track number (2 t for track t,
 // 2 t + 1 for t.5), faults included, before it is read from a start
-// point; empty where the block is noise. A half track's revolution holds
-// the sectors of track t with data of their own, in 100 bytes more than
-// the track's zone.
+// point; empty where the block is noise. A half track's revolution is
+// half_track_revolution(t, read.id).
 Bytes read_revolution(const DiskRead& read, int half_track);
 // The read as a dump.
 Bytes read_dump(const DiskRead& read);
@@ -285,19 +286,14 @@ Bytes read_disk_d64(const DiskRead& read);
 // in all three reads with two data; 22/9 good in two with one data each.
 std::vector<DiskRead> damaged_reads();
 
-// A dump decoded as the D64 converter decodes one: every sector of tracks
-// 1 to 35 from the revolution of the block the walk takes, against the ID
-// of track 18, else the one most sound headers carry; and the revolution
-// (as measured, not rotated) of each block, in the slot its pair names.
+// A dump decoded as gcrdump decodes one: the disk's sectors from the blocks
+// chosen for the full tracks, and each slot's revolution as
+// extract_track_cycle cuts and rotates it (empty where none).
 struct DecodedRead {
-    std::optional<DiskId> id;
-    std::vector<SectorErrorCode> codes; // every sector, in image order
-    std::vector<std::array<std::uint8_t, SECTOR_DATA_SIZE>> data;
-    std::vector<Bytes> revolutions; // by G64 slot, empty where none
-    // Sector `sector` of `track` in the form the merge and compare rules take.
-    SectorRead sector(int track, int sector) const;
-    // Every sector of `track`, in order.
-    std::vector<SectorRead> track(int track) const;
+    std::unique_ptr<DiskSectors> sectors;
+    std::vector<Bytes> revolutions; // by G64 slot
+    // Track `track`'s sectors. REQUIRES: 1 <= track <= 40.
+    const TrackSectors& track(int track) const;
 };
 DecodedRead decode_read(const Bytes& dump);
 

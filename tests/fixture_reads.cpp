@@ -1,18 +1,17 @@
 // Several reads of one disk: each track laid from its sectors with the
 // read's faults, and read from a start point of its own.
 #include <algorithm>
+#include <array>
 #include <memory>
 
-#include "dump/disk_id.hpp"
+#include "dump/slots.hpp"
 #include "fixture.hpp"
-#include "gcr/census.hpp"
 #include "gcr/g64_format.hpp"
 
 namespace fixture {
 namespace {
 
-constexpr std::uint32_t DISK_SEED = 100000, OTHER_DATA_SEED = 900000, HALF_TRACK_SEED = 500000;
-constexpr std::size_t HALF_TRACK_EXTRA = 100;
+constexpr std::uint32_t DISK_SEED = 100000, OTHER_DATA_SEED = 900000;
 // A header that names this many sectors further on names none of the track's.
 constexpr int ABSENT_SECTOR_STEP = 64;
 constexpr std::uint8_t OTHER_ID_BITS = 0x10;
@@ -97,10 +96,7 @@ Bytes read_revolution(const DiskRead& read, int half_track)
     if (half_track % 2 != 0) {
         if (!read.half_tracks || !listed(read.half_track_revolutions, track))
             return {};
-        for (int s = 0; s < sector_count(track); ++s)
-            sectors.push_back(sector_image(data_block(seed_of(HALF_TRACK_SEED + read.disk * DISK_SEED, track, s)),
-                                           track, s, read.id));
-        return track_from_sectors(sectors, zone_length(zone_of_track(track)) + HALF_TRACK_EXTRA);
+        return half_track_revolution(track, read.id);
     }
     if (unformatted(read, track))
         return {};
@@ -156,54 +152,23 @@ std::vector<DiskRead> damaged_reads()
     return reads;
 }
 
-SectorRead DecodedRead::sector(int track, int sector) const
+const TrackSectors& DecodedRead::track(int track) const
 {
-    const auto i = static_cast<std::size_t>(sectors_before_track(track) + sector);
-    return {codes[i], data[i]};
-}
-
-std::vector<SectorRead> DecodedRead::track(int track) const
-{
-    std::vector<SectorRead> sectors;
-    for (int s = 0; s < sectors_of_track(track); ++s)
-        sectors.push_back(sector(track, s));
-    return sectors;
+    return sectors->track[static_cast<std::size_t>(track)];
 }
 
 DecodedRead decode_read(const Bytes& bytes)
 {
     DecodedRead r;
     const DumpView dump{bytes};
-    const auto prepared = std::make_unique<PreparedTrack>();
-    const auto census = std::make_unique<Census>();
-    r.id = track18_disk_id(dump);
-    if (!r.id)
-        r.id = majority_disk_id(dump, *prepared, *census);
-    TrackWalk walk;
-    for (int t = 1; t <= STANDARD_TRACKS; ++t) {
-        const TrackRead block = read_track_block(dump, walk, t);
-        if (block.bytes)
-            prepare_track(*block.bytes, *prepared);
-        else
-            prepare_revolution({}, *prepared);
-        for (int s = 0; s < sectors_of_track(t); ++s) {
-            SectorBuffer buffer{};
-            r.codes.push_back(decode_sector(*prepared, buffer, t, s, r.id.value_or(DiskId{})).code);
-            auto& d = r.data.emplace_back();
-            std::copy_n(buffer.begin() + DATA_FIRST, SECTOR_DATA_SIZE, d.begin());
-        }
-    }
-    r.revolutions.resize(G64_TRACK_SLOTS);
-    for (std::size_t k = 0; k < TABLE_BLOCKS; ++k) {
-        const auto block = dump_block(dump, k);
-        if (!block)
-            break;
-        const std::size_t slot = static_cast<std::size_t>(track_pair(dump, k).half_track - g64_half_track_of_slot(0));
-        if (slot >= G64_TRACK_SLOTS || !r.revolutions[slot].empty())
-            continue;
-        prepare_track(*block, *prepared);
-        r.revolutions[slot].assign(prepared->copies.begin(),
-                                   prepared->copies.begin() + static_cast<std::ptrdiff_t>(prepared->length));
+    const SlotBlocks blocks = choose_slot_blocks(dump);
+    r.sectors = std::make_unique<DiskSectors>();
+    decode_disk_sectors(dump, blocks, *r.sectors);
+    std::array<std::uint8_t, MAX_CYCLE_LENGTH> revolution;
+    for (std::size_t slot = 0; slot < G64_TRACK_SLOTS; ++slot) {
+        const auto block = slot_block(dump, blocks, slot);
+        const std::size_t n = block ? extract_track_cycle(revolution, *block) : 0;
+        r.revolutions.emplace_back(revolution.begin(), revolution.begin() + static_cast<std::ptrdiff_t>(n));
     }
     return r;
 }

@@ -10,6 +10,7 @@
 #include "gcr/d64_format.hpp"
 #include "gcr/g64_format.hpp"
 #include "gcr/merge.hpp"
+#include "dump/disk_sectors.hpp"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(MergeSector, Table)
 struct SlotCase {
     const char* what;
     std::size_t slot;
-    std::vector<SlotRead> reads;
+    std::vector<SlotCandidate> reads;
     std::optional<std::size_t> chosen;
 };
 
@@ -163,9 +164,12 @@ TEST(DiskName, SixteenBytesAt0x90)
 
 // ---- the rules on the fixture's damaged reads ----------------------------------
 
-std::size_t index_of(int track, int sector)
+std::vector<fixture::DecodedRead> decoded(const std::vector<fixture::DiskRead>& reads)
 {
-    return static_cast<std::size_t>(sectors_before_track(track) + sector);
+    std::vector<fixture::DecodedRead> out;
+    for (const auto& r : reads)
+        out.push_back(fixture::decode_read(fixture::read_dump(r)));
+    return out;
 }
 
 struct NotableCase {
@@ -178,10 +182,8 @@ struct NotableCase {
 
 TEST(MergeDamagedReads, EverySectorByTheRules)
 {
-    const auto specs = fixture::damaged_reads();
-    std::vector<fixture::DecodedRead> reads;
-    for (const auto& spec : specs)
-        reads.push_back(fixture::decode_read(fixture::read_dump(spec)));
+    const auto damaged = fixture::damaged_reads();
+    const auto reads = decoded(damaged);
 
     // The sectors that are good in no read, come from a read other than
     // the first, or are unstable; every other sector is good in all three
@@ -192,17 +194,15 @@ TEST(MergeDamagedReads, EverySectorByTheRules)
         {20, 4, {1, 1, 1}, 1, 1, true},   {22, 9, {1, 1, 5}, 0, 1, true},
         {30, 2, {2, 5, 4}, 1, 5, false},
     };
-    const Bytes disk = fixture::read_disk_d64(specs[0]);
     Bytes merged;
     std::vector<std::uint8_t> error_bytes;
     for (int t = 1; t <= STANDARD_TRACKS; ++t)
         for (int s = 0; s < sectors_of_track(t); ++s) {
-            const std::size_t i = index_of(t, s);
             std::vector<SectorRead> sector;
             for (const auto& r : reads)
-                sector.push_back(r.sector(t, s));
+                sector.push_back(sector_read(r.track(t), s));
             const MergedSector m = merge_sector(sector);
-            merged.insert(merged.end(), reads[m.from].data[i].begin(), reads[m.from].data[i].end());
+            merged.insert(merged.end(), sector[m.from].data.begin(), sector[m.from].data.end());
             error_bytes.push_back(static_cast<std::uint8_t>(m.code));
 
             const std::string where = std::to_string(t) + "/" + std::to_string(s);
@@ -231,20 +231,18 @@ TEST(MergeDamagedReads, EverySectorByTheRules)
     // The merged image is the disk but for the tie on 22/9, which read 0's
     // other data wins, and 30/2, whose data read 1 read whole under a
     // spoilt checksum; its code is the one error byte.
-    Bytes expected = disk;
+    Bytes expected = fixture::read_disk_d64(damaged[0]);
     const SectorBuffer other = fixture::other_data_block(22, 9);
     std::copy_n(other.begin() + DATA_FIRST, SECTOR_DATA_SIZE, expected.begin() + d64_sector_offset(22, 9));
     EXPECT_TRUE(merged == expected);
+    const auto bad = static_cast<std::size_t>(sectors_before_track(30) + 2);
     for (std::size_t i = 0; i < error_bytes.size(); ++i)
-        EXPECT_EQ(error_bytes[i], i == index_of(30, 2) ? 5 : 1) << i;
+        EXPECT_EQ(error_bytes[i], i == bad ? 5 : 1) << i;
 }
 
 TEST(MergeDamagedReads, SlotsByGoodSectors)
 {
-    const auto specs = fixture::damaged_reads();
-    std::vector<fixture::DecodedRead> reads;
-    for (const auto& spec : specs)
-        reads.push_back(fixture::decode_read(fixture::read_dump(spec)));
+    const auto reads = decoded(fixture::damaged_reads());
     struct SlotExpectation {
         const char* what;
         std::size_t slot;
@@ -263,14 +261,11 @@ TEST(MergeDamagedReads, SlotsByGoodSectors)
         {"track 36: in no read", g64_slot_of_track(36), std::nullopt},
     };
     for (const auto& e : expected) {
-        std::vector<SlotRead> slot;
+        std::vector<SlotCandidate> slot;
         for (const auto& r : reads) {
-            int good = 0;
-            const int track = g64_half_track_of_slot(e.slot) / 2;
-            if (track <= STANDARD_TRACKS)
-                for (int s = 0; s < sectors_of_track(track); ++s)
-                    good += r.codes[index_of(track, s)] == C::sector_ok ? 1 : 0;
-            slot.push_back({!r.revolutions[e.slot].empty(), good});
+            const int half_track = g64_half_track_of_slot(e.slot);
+            const bool decoded_track = half_track % 2 == 0 && half_track / 2 <= HIGHEST_DECODED_TRACK;
+            slot.push_back({!r.revolutions[e.slot].empty(), decoded_track ? good_sectors(r.track(half_track / 2)) : 0});
         }
         EXPECT_EQ(choose_slot_read(e.slot, slot), e.chosen) << e.what;
     }
@@ -279,19 +274,17 @@ TEST(MergeDamagedReads, SlotsByGoodSectors)
 TEST(MergeDamagedReads, OneDiskOrNot)
 {
     using fixture::DiskRead;
-    // The ID from track 18 and the name from 18/0 where it decodes, as the
-    // merge takes them.
-    auto identity = [](const DiskRead& spec) {
-        const fixture::DecodedRead r = fixture::decode_read(fixture::read_dump(spec));
-        ReadIdentity id{r.id, std::nullopt};
-        const std::size_t directory = index_of(DIRECTORY_TRACK, 0);
-        if (r.codes[directory] == C::sector_ok)
-            id.name = disk_name(r.data[directory]);
-        return id;
+    auto identity = [](const DiskRead& read) {
+        return disk_identity(*fixture::decode_read(fixture::read_dump(read)).sectors);
     };
     const auto damaged = fixture::damaged_reads();
     const ReadIdentity first = identity(damaged[0]), second = identity(damaged[1]);
-    ASSERT_TRUE(second.id.has_value()); // a header checksum does not hide the ID
+    ASSERT_TRUE(first.id.has_value() && first.name.has_value());
+    EXPECT_EQ(*first.id, (DiskId{0x41, 0x42}));
+    const SectorBuffer directory = fixture::disk_data_block(DIRECTORY_TRACK, 0);
+    EXPECT_TRUE(std::equal(first.name->begin(), first.name->end(), directory.begin() + DATA_FIRST + 0x90));
+    // A header checksum does not hide the ID, but the directory sector is lost.
+    EXPECT_EQ(second.id, first.id);
     EXPECT_FALSE(second.name.has_value());
 
     DiskRead other_disk;

@@ -16,6 +16,11 @@ namespace {
 // Longest revolution compared: the prefix function's entries fit 16 bits.
 static_assert(TRACK_BLOCK_SIZE <= 0xFFFF);
 
+bool sector_differs(const SectorRead& a, const SectorRead& b)
+{
+    return a.code != b.code || !std::equal(a.data.begin(), a.data.end(), b.data.begin());
+}
+
 } // namespace
 
 bool is_rotation(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
@@ -83,7 +88,16 @@ std::bitset<MAX_SECTORS_PER_TRACK> differing_sectors(std::span<const SectorRead>
     assert(a.size() == b.size() && a.size() <= static_cast<std::size_t>(MAX_SECTORS_PER_TRACK));
     std::bitset<MAX_SECTORS_PER_TRACK> differ;
     for (std::size_t s = 0; s < a.size(); ++s)
-        differ[s] = a[s].code != b[s].code || !std::equal(a[s].data.begin(), a[s].data.end(), b[s].data.begin());
+        differ[s] = sector_differs(a[s], b[s]);
+    return differ;
+}
+
+std::bitset<MAX_SECTORS_PER_TRACK> differing_sectors(const TrackSectors& a, const TrackSectors& b)
+{
+    assert(a.count == b.count);
+    std::bitset<MAX_SECTORS_PER_TRACK> differ;
+    for (int s = 0; s < a.count; ++s)
+        differ[static_cast<std::size_t>(s)] = sector_differs(sector_read(a, s), sector_read(b, s));
     return differ;
 }
 

@@ -51,4 +51,8 @@ RevolutionComparison compare_revolutions(std::span<const std::uint8_t> a, std::s
 // REQUIRES: a.size() == b.size() <= MAX_SECTORS_PER_TRACK.
 std::bitset<MAX_SECTORS_PER_TRACK> differing_sectors(std::span<const SectorRead> a, std::span<const SectorRead> b);
 
+// The same for two decodes of a track by decode_track_sectors.
+// REQUIRES: a.count == b.count.
+std::bitset<MAX_SECTORS_PER_TRACK> differing_sectors(const TrackSectors& a, const TrackSectors& b);
+
 } // namespace gcr

@@ -86,7 +86,7 @@ MergedSector merge_sector(std::span<const SectorRead> reads)
     return merged;
 }
 
-std::optional<std::size_t> choose_slot_read(std::size_t slot, std::span<const SlotRead> reads)
+std::optional<std::size_t> choose_slot_read(std::size_t slot, std::span<const SlotCandidate> reads)
 {
     const bool by_good_sectors = full_track_with_sectors(slot);
     std::optional<std::size_t> chosen;

@@ -54,7 +54,7 @@ struct MergedSector {
 MergedSector merge_sector(std::span<const SectorRead> reads);
 
 // What one read has in one G64 slot.
-struct SlotRead {
+struct SlotCandidate {
     // A revolution was found there (a filler or an empty slot is none).
     bool has_revolution = false;
     // How many sectors of the slot's track are good in this read; read only
@@ -68,7 +68,7 @@ struct SlotRead {
 // good sectors, for every other slot (half tracks, tracks 41 and 42)
 // simply the first; the first read among equals. Nothing when no read has
 // a revolution there.
-std::optional<std::size_t> choose_slot_read(std::size_t slot, std::span<const SlotRead> reads);
+std::optional<std::size_t> choose_slot_read(std::size_t slot, std::span<const SlotCandidate> reads);
 
 // The disk name as the directory track's sector 0 holds it: 16 bytes,
 // padding (DISK_NAME_PADDING) included.

@@ -131,6 +131,14 @@ struct TrackSectors {
 // REQUIRES: FIRST_TRACK <= track <= HIGHEST_DECODED_TRACK.
 void decode_track_sectors(const PreparedTrack& revolution, int track, const DiskId& disk_id, TrackSectors& out);
 
+// Sector `sector` of a decoded track in the form the merge and compare
+// rules take; its data is `track`'s.
+// REQUIRES: 0 <= sector < track.count.
+SectorRead sector_read(const TrackSectors& track, int sector);
+
+// How many sectors of a decoded track are good (sector_ok).
+int good_sectors(const TrackSectors& track);
+
 // Writes the SECTOR_IMAGE_SIZE-byte GCR image of one sector: sync, header
 // block for the low 8 bits of `track` and `sector` and `disk_id`, gap, sync,
 // `data_block` coded as it is given (marker and checksum are the caller's),
