@@ -42,9 +42,9 @@ struct MergedSector {
 // Merges one sector from every read's code and data.
 //
 // When some reads are good (sector_ok), the sector is theirs: the data that
-// most of the good reads give, and among data that equally many give, the
-// data of the first read; `from` is the first read that gives it, and the
-// sector is unstable when the good reads give more than one data. When no
+// most of the good reads give (of data that equally many give, the one an
+// earlier read gives); `from` is the first read that gives it, and the
+// sector is unstable when the good reads do not all give the same data. When no
 // read is good, the sector is the read with the best code in the order
 // data_checksum_error (the data was read, only its checksum is wrong),
 // id_mismatch, header_checksum_error, data_not_found, header_not_found,
