@@ -212,6 +212,25 @@ void maked64(const fs::path& dir)
     write(dir, "header-only", fixture::build_dump({}));
 }
 
+void compare(const fs::path& dir)
+{
+    // The length of the first revolution and a rotation, then both.
+    auto pair = [](const Bytes& a, const Bytes& b, std::uint16_t rotation) {
+        Bytes input = {static_cast<std::uint8_t>(a.size()), static_cast<std::uint8_t>(a.size() >> 8),
+                       static_cast<std::uint8_t>(rotation), static_cast<std::uint8_t>(rotation >> 8)};
+        input.insert(input.end(), a.begin(), a.end());
+        input.insert(input.end(), b.begin(), b.end());
+        return input;
+    };
+    const Bytes t18 = fixture::regular_track(18, DISK_ID);
+    Bytes changed = fixture::rotated(t18, 3000);
+    changed[200] ^= 0x01;
+    write(dir, "rotated", pair(t18, fixture::rotated(t18, 3000), 77));
+    write(dir, "one-byte-changed", pair(t18, changed, 5000));
+    write(dir, "longer", pair(t18, fixture::regular_track(18, DISK_ID, 7150), 1));
+    write(dir, "noise", pair(noise(6000, 7), noise(6001, 8), 9));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,6 +245,7 @@ int main(int argc, char** argv)
     track_cycle(root / "cycle_differential");
     sector_decode(root / "sector_decode");
     sector_roundtrip(root / "sector_roundtrip");
+    compare(root / "compare");
     makeg64(root / "makeg64");
     maked64(root / "maked64");
     // The report reads the same dumps as the converters.

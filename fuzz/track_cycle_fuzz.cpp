@@ -7,36 +7,13 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "gcr/compare.hpp"
 #include "gcr/sync.hpp"
 
 namespace {
 
 constexpr std::uint8_t CANARY = 0xA5;
 constexpr std::uint8_t GAP_AFTER_RUN = 0x52;
-
-// True when `rotated` is some rotation of `cycle` (both `n` bytes): a
-// search for it in the cycle written twice.
-bool is_rotation(const std::uint8_t* cycle, const std::uint8_t* rotated, std::size_t n)
-{
-    std::vector<std::size_t> border(n, 0);
-    for (std::size_t i = 1, k = 0; i < n; ++i) {
-        while (k > 0 && rotated[i] != rotated[k])
-            k = border[k - 1];
-        if (rotated[i] == rotated[k])
-            ++k;
-        border[i] = k;
-    }
-    for (std::size_t i = 0, k = 0; i < 2 * n - 1; ++i) {
-        const std::uint8_t c = cycle[i % n];
-        while (k > 0 && c != rotated[k])
-            k = border[k - 1];
-        if (c == rotated[k])
-            ++k;
-        if (k == n)
-            return true;
-    }
-    return false;
-}
 
 // seek_sync over a buffer that ends exactly at the end bound.
 void check_sync_walk(const TrackBlock& block, std::size_t length)
@@ -131,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length == 0)
         return 0;
     const auto n = static_cast<std::size_t>(length);
-    fuzz::check(is_rotation(start, dest->data(), n), "extracted track is no rotation of the cycle");
+    fuzz::check(is_rotation({start, n}, {dest->data(), n}), "extracted track is no rotation of the cycle");
     const std::size_t at = expected_rotation(start, n);
     for (std::size_t i = 0; i < n; ++i)
         fuzz::check((*dest)[i] == start[(at + i) % n], "extracted track not rotated to the alignment point");

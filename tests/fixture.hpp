@@ -3,14 +3,18 @@
 // that every test states its input as a disk rather than as bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dump/disk_sectors.hpp"
 #include "dump/dump.hpp"
 #include "gcr/sector.hpp"
 #include "gcr/sync.hpp"
@@ -192,5 +196,105 @@ Bytes sector_image_with(const HeaderBlock& header, const SectorBuffer& data, boo
 std::FILE* stream_of(const Bytes& bytes);
 // Everything written to `stream` so far.
 std::string text_of(std::FILE* stream);
+
+} // namespace fixture
+
+// ---- Several reads of one disk ---------------------------------------------
+
+namespace fixture {
+
+// How one read spoils a sector of its disk, and what decoding it gives.
+enum class SectorFault {
+    data_checksum,     // the data block's checksum byte wrong: 5, the data bytes as written
+    header_checksum,   // the header block's checksum wrong: 9
+    other_id,          // a sound header of another disk ID: 11
+    no_data_sync,      // no sync in front of the data block: 4
+    no_header,         // the header names a sector the track lacks: 2, the blank data block
+    other_data,        // a sound data block of other data: good (1), but not the disk's
+    unformatted_track, // the whole block noise without a sync (the sector is not read): all 3
+};
+
+struct ReadFault {
+    int track;
+    int sector;
+    SectorFault fault;
+};
+
+// Revolutions of this length are longer than the classic G64 record keeps
+// (7928 bytes) and still measure from a block that begins behind a sync.
+inline constexpr std::size_t LONG_REVOLUTION = 8000;
+
+// One read of a disk, as a drive and its dumper give it. A read of another
+// disk has another `disk` and `id`; one of another disk with the same ID
+// another `disk` alone.
+struct DiskRead {
+    DiskId id = {0x41, 0x42};
+    // The disk's data: 0 is the fixture disk (disk_data_block, disk_d64),
+    // any other number a disk of its own, with its own data and disk name.
+    std::uint32_t disk = 0;
+    int tracks = 35;
+    // The sectors this read spoils; one fault per sector, the first listed.
+    std::vector<ReadFault> faults;
+    // A block for every half track between the tracks (pairs 2, 3, 4, ...):
+    // noise, but for the tracks t listed here, whose t.5 block carries a
+    // revolution of its own (half_track_revolution).
+    bool half_tracks = false;
+    std::vector<int> half_track_revolutions;
+    // Full tracks laid in LONG_REVOLUTION bytes instead of their zone's.
+    std::vector<int> long_tracks;
+    // Every block read this many bytes further into its revolution than
+    // disk_dump reads it (sectors further on for long tracks): the same
+    // revolutions from other start points.
+    std::size_t start_shift = 0;
+};
+
+// The data block of a sector of disk `disk` (disk 0: disk_data_block).
+SectorBuffer read_disk_data_block(std::uint32_t disk, int track, int sector);
+// The sound data block that the other_data fault puts in a sector.
+SectorBuffer other_data_block(int track, int sector);
+
+// The revolution `read` lays for a half-track number (2 t for track t,
+// 2 t + 1 for t.5), faults included, before it is read from a start
+// point; empty where the block is noise. A half track's revolution is
+// half_track_revolution(t, read.id).
+Bytes read_revolution(const DiskRead& read, int half_track);
+// The read as a dump.
+Bytes read_dump(const DiskRead& read);
+// The D64 image of the read's disk, as no fault spoils it: the data bytes
+// of tracks 1 to read.tracks.
+Bytes read_disk_d64(const DiskRead& read);
+
+// Three reads of the fixture disk, each damaged where the others are not,
+// each with a block for every half track:
+//
+// | where          | read 0            | read 1            | read 2          |
+// |----------------|-------------------|-------------------|-----------------|
+// | 1/0            | data_checksum     |                   |                 |
+// | 5/3            |                   | no_header         |                 |
+// | 12/7           |                   |                   | other_id        |
+// | 18/0           |                   | header_checksum   |                 |
+// | 20/4           | other_data        |                   |                 |
+// | 22/9           | other_data        |                   | data_checksum   |
+// | 30/2           | no_header         | data_checksum     | no_data_sync    |
+// | track 33       | unformatted_track |                   |                 |
+// | track 2        | long revolution   |                   |                 |
+// | half track 5.5 | noise             | revolution        | revolution      |
+// | half track 17.5| revolution        | noise             | noise           |
+//
+// 18/0 is the directory sector: read 1 still gives the disk ID (the ID
+// search does not test the header checksum) but no disk name. 20/4 is good
+// in all three reads with two data; 22/9 good in two with one data each.
+std::vector<DiskRead> damaged_reads();
+
+// A dump decoded as gcrdump decodes one: the disk's sectors from the blocks
+// chosen for the full tracks, and each slot's revolution as
+// extract_track_cycle cuts and rotates it (empty where none).
+struct DecodedRead {
+    std::unique_ptr<DiskSectors> sectors;
+    std::vector<Bytes> revolutions; // by G64 slot
+    // Track `track`'s sectors. REQUIRES: 1 <= track <= 40.
+    const TrackSectors& track(int track) const;
+};
+DecodedRead decode_read(const Bytes& dump);
 
 } // namespace fixture

@@ -513,4 +513,37 @@ TEST(ExtractTrackCycle, FallbacksWithOneSync)
     }
 }
 
+// ---- the alignment rule on a bare revolution --------------------------------
+
+struct AlignmentCase {
+    const char* what;
+    Bytes revolution;
+    std::size_t start; // the offset the rotated revolution begins at
+};
+
+TEST(AlignmentStart, Table)
+{
+    std::vector<AlignmentCase> cases;
+    // Where the longest stretch gives no point, no sector 0 header does either.
+    for (const auto& c : gap_cases())
+        cases.push_back({c.what, c.cycle, c.point.value_or(0)});
+    // One sync, at the revolution's end: only the sector 0 header test can place it.
+    cases.push_back({"one sync, sector 0 header behind it",
+                     fixture::rotated(single_sync_revolution(6506, behind_sync(18, 0)), SYNC), 6506 - SYNC});
+    cases.push_back({"one sync, another header behind it",
+                     fixture::rotated(single_sync_revolution(6506, behind_sync(18, 4)), SYNC), 0});
+    cases.push_back({"no sync", fixture::syncless_noise(7000, 3), 0});
+    // Revolutions shorter than any a dump gives, as an image may hold them.
+    Bytes short_one = {0xFF, 0xFF};
+    short_one.insert(short_one.end(), 30, 0x52);
+    short_one.insert(short_one.end(), {0xFF, 0xFF});
+    short_one.insert(short_one.end(), 10, 0x52);
+    cases.push_back({"44 bytes, the longer stretch before the second sync", short_one, 32});
+    cases.push_back({"six bytes: the search ends before the sync", {0x52, 0x55, 0xFF, 0xFF, 0x52, 0x55}, 0});
+    cases.push_back({"five bytes: too short to search", {0x52, 0xFF, 0xFF, 0x52, 0x55}, 0});
+    cases.push_back({"empty", {}, 0});
+    for (const auto& c : cases)
+        EXPECT_EQ(alignment_start(c.revolution), c.start) << c.what;
+}
+
 } // namespace

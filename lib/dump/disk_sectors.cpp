@@ -1,5 +1,5 @@
 // Decoding a dump's disk: the ID first, then each full track prepared once
-// and its sectors decoded against that ID.
+// and its sectors decoded against that ID; what tells the disk of a read.
 #include "dump/disk_sectors.hpp"
 
 #include <cassert>
@@ -33,6 +33,18 @@ void decode_disk_sectors(DumpView dump, const SlotBlocks& blocks, DiskSectors& o
             out.extended = true;
         gcr::decode_track_sectors(*track, t, out.id.id, out.track[static_cast<std::size_t>(t)]);
     }
+}
+
+gcr::ReadIdentity disk_identity(const DiskSectors& sectors)
+{
+    gcr::ReadIdentity identity;
+    if (sectors.id.source != IdSource::none)
+        identity.id = sectors.id.id;
+    const gcr::TrackSectors& directory = sectors.track[gcr::DIRECTORY_TRACK];
+    const gcr::SectorRead first = gcr::sector_read(directory, 0);
+    if (first.code == gcr::SectorErrorCode::sector_ok)
+        identity.name = gcr::disk_name(first.data);
+    return identity;
 }
 
 } // namespace rawdump

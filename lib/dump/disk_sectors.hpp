@@ -15,6 +15,7 @@
 #include "dump/dump.hpp"
 #include "dump/slots.hpp"
 #include "gcr/geometry.hpp"
+#include "gcr/merge.hpp"
 #include "gcr/sector.hpp"
 
 namespace rawdump {
@@ -32,5 +33,11 @@ struct DiskSectors {
 // blocks `blocks` chose for the full tracks.
 // REQUIRES: read_dump_header(dump) == ok.
 void decode_disk_sectors(DumpView dump, const SlotBlocks& blocks, DiskSectors& out);
+
+// What tells the disk of a decoded dump, for the rule that several reads
+// are of one disk (one_disk): the ID its sectors were decoded against
+// (nothing when it came from nowhere), and the disk name of track 18
+// sector 0 when that sector is good.
+gcr::ReadIdentity disk_identity(const DiskSectors& sectors);
 
 } // namespace rawdump

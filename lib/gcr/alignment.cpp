@@ -5,6 +5,7 @@
 // rotation is a run of contiguous bytes and every search that may cross the
 // end of the revolution (a stretch between syncs, a header, the walk back
 // over a sync's run) is one forward walk.
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -86,6 +87,21 @@ const std::uint8_t* locate_sector0_header(const std::uint8_t* buffer, unsigned l
     }
 }
 
+std::size_t alignment_start(std::span<const std::uint8_t> revolution)
+{
+    assert(revolution.size() <= TRACK_BLOCK_SIZE);
+    const auto length = static_cast<unsigned>(revolution.size());
+    if (2 * std::size_t{length} <= ALIGN_SCAN_MARGIN)
+        return 0;
+    std::array<std::uint8_t, CYCLE_SCRATCH_SIZE> copies;
+    std::memcpy(copies.data(), revolution.data(), length);
+    std::memcpy(copies.data() + length, revolution.data(), length);
+    const std::uint8_t* q = locate_longest_gap(copies.data(), length);
+    if (q == nullptr)
+        q = locate_sector0_header(copies.data(), length);
+    return q == nullptr ? 0 : static_cast<std::size_t>(q - copies.data());
+}
+
 unsigned extract_track_cycle(std::span<std::uint8_t, MAX_CYCLE_LENGTH> dest, BlockView block)
 {
     const std::uint8_t* start = block.data();
@@ -93,17 +109,11 @@ unsigned extract_track_cycle(std::span<std::uint8_t, MAX_CYCLE_LENGTH> dest, Blo
     measure_track_cycle(start, end);
     if (end == start)
         return 0;
-    const auto length = static_cast<unsigned>(end - start);
-    std::array<std::uint8_t, CYCLE_SCRATCH_SIZE> copies;
-    std::memcpy(copies.data(), start, length);
-    std::memcpy(copies.data() + length, start, length);
-    const std::uint8_t* q = locate_longest_gap(copies.data(), length);
-    if (q == nullptr)
-        q = locate_sector0_header(copies.data(), length);
-    if (q == nullptr)
-        q = copies.data();
-    std::memcpy(dest.data(), q, length);
-    return length;
+    const std::span<const std::uint8_t> revolution(start, end);
+    const std::size_t at = alignment_start(revolution);
+    std::rotate_copy(revolution.begin(), revolution.begin() + static_cast<std::ptrdiff_t>(at), revolution.end(),
+                     dest.begin());
+    return static_cast<unsigned>(revolution.size());
 }
 
 } // namespace gcr

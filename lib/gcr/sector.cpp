@@ -189,6 +189,20 @@ void decode_track_sectors(const PreparedTrack& revolution, int track, const Disk
     }
 }
 
+SectorRead sector_read(const TrackSectors& track, int sector)
+{
+    assert(sector >= 0 && sector < track.count);
+    const auto i = static_cast<std::size_t>(sector);
+    return {track.decode[i].code, track.data[i]};
+}
+
+int good_sectors(const TrackSectors& track)
+{
+    const auto decoded = std::span(track.decode).first(static_cast<std::size_t>(track.count));
+    return static_cast<int>(std::count_if(decoded.begin(), decoded.end(),
+                                          [](const SectorDecode& d) { return d.code == SectorErrorCode::sector_ok; }));
+}
+
 void encode_sector(std::span<const std::uint8_t, SECTOR_BUFFER_SIZE> data_block,
                    std::span<std::uint8_t, SECTOR_IMAGE_SIZE> out, int track, int sector, const DiskId& disk_id)
 {

@@ -90,6 +90,16 @@ struct SectorDecode {
     int no_sync_distance = 0;
 };
 
+// One sector as one read of a disk gave it: its code and the 256 data
+// bytes the decoding left (bytes 1 to 256 of the sector buffer). The
+// bytes are the caller's. Several reads of a disk are merged and compared
+// sector by sector in this form (merge.hpp, compare.hpp), whatever they
+// were decoded from.
+struct SectorRead {
+    SectorErrorCode code = SectorErrorCode::sector_ok;
+    std::span<const std::uint8_t, SECTOR_DATA_SIZE> data;
+};
+
 // Decodes sector `sector` of track `track` from the prepared revolution
 // into `sector_buffer` and says which test, if any, failed, in this order:
 // a track above 40 gives track_out_of_range and leaves the buffer
@@ -120,6 +130,14 @@ struct TrackSectors {
 // prepared revolution against `disk_id` with decode_sector, in order.
 // REQUIRES: FIRST_TRACK <= track <= HIGHEST_DECODED_TRACK.
 void decode_track_sectors(const PreparedTrack& revolution, int track, const DiskId& disk_id, TrackSectors& out);
+
+// Sector `sector` of a decoded track in the form the merge and compare
+// rules take; its data is `track`'s.
+// REQUIRES: 0 <= sector < track.count.
+SectorRead sector_read(const TrackSectors& track, int sector);
+
+// How many sectors of a decoded track are good (sector_ok).
+int good_sectors(const TrackSectors& track);
 
 // Writes the SECTOR_IMAGE_SIZE-byte GCR image of one sector: sync, header
 // block for the low 8 bits of `track` and `sector` and `disk_id`, gap, sync,

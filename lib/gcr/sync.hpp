@@ -68,7 +68,7 @@ int measure_track_cycle(const std::uint8_t*& cursor, const std::uint8_t*& cycle_
 // stretch from the position after one sync to the position after the next
 // (the first of equal ones), or null when fewer than two syncs lie before
 // buffer + 2 * length - 10.
-// REQUIRES: MIN_CYCLE_LENGTH <= length <= TRACK_BLOCK_SIZE.
+// REQUIRES: 5 < length <= TRACK_BLOCK_SIZE.
 // Never reads at or beyond buffer + 2 * length - 10.
 const std::uint8_t* locate_longest_gap(const std::uint8_t* buffer, unsigned length);
 
@@ -79,11 +79,22 @@ const std::uint8_t* locate_longest_gap(const std::uint8_t* buffer, unsigned leng
 // Never reads at or beyond buffer + 2 * length - 10.
 const std::uint8_t* locate_sector0_header(const std::uint8_t* buffer, unsigned length);
 
-// Copies one revolution of `block`, rotated to the track's starting point
-// (the longest stretch's sync, else the sync in front of sector 0's header,
-// else the start as measured), to the front of `dest` and gives its length;
-// gives 0 and leaves `dest` untouched when no revolution is found.
-// Reentrant: its two-copy buffer is its own, on the stack.
+// The alignment rule: the offset in `revolution` (0 to its size - 1) at
+// which the track's starting point lies, so that the revolution rotated to
+// begin there is the track as a G64 image keeps it. The starting point is
+// the first 0xFF of the sync that ends the longest stretch between two
+// syncs (locate_longest_gap), else of the first sync in front of sector
+// 0's header block (locate_sector0_header), else the revolution's first
+// byte, as it is. Gives 0 for an empty revolution and for one of 5 bytes
+// or fewer, which hold too little for either search.
+// REQUIRES: revolution.size() <= TRACK_BLOCK_SIZE.
+// Reads only the revolution; its two-copy buffer is its own, on the stack.
+std::size_t alignment_start(std::span<const std::uint8_t> revolution);
+
+// Copies one revolution of `block` (measure_track_cycle), rotated by the
+// alignment rule (alignment_start), to the front of `dest` and gives its
+// length; gives 0 and leaves `dest` untouched when no revolution is found.
+// Reentrant.
 unsigned extract_track_cycle(std::span<std::uint8_t, MAX_CYCLE_LENGTH> dest, BlockView block);
 
 } // namespace gcr
