@@ -2,48 +2,10 @@
 // IDs in every sound header of the full tracks.
 #include "dump/disk_id.hpp"
 
-#include <array>
-
 #include "gcr/geometry.hpp"
+#include "gcr/id_tally.hpp"
 
 namespace rawdump {
-namespace {
-
-// Distinct IDs told apart by the tally; a disk holds one, a damaged or
-// mixed one a few.
-constexpr std::size_t MAX_DISTINCT_IDS = 64;
-
-struct IdTally {
-    std::size_t distinct = 0;
-    std::array<gcr::DiskId, MAX_DISTINCT_IDS> id{};
-    std::array<int, MAX_DISTINCT_IDS> count{};
-
-    void add(const gcr::DiskId& seen)
-    {
-        for (std::size_t i = 0; i < distinct; ++i)
-            if (id[i] == seen) {
-                ++count[i];
-                return;
-            }
-        if (distinct < MAX_DISTINCT_IDS) {
-            id[distinct] = seen;
-            count[distinct++] = 1;
-        }
-    }
-    std::optional<gcr::DiskId> most() const
-    {
-        int best = 0;
-        std::optional<gcr::DiskId> out;
-        for (std::size_t i = 0; i < distinct; ++i)
-            if (count[i] > best) {
-                best = count[i];
-                out = id[i];
-            }
-        return out;
-    }
-};
-
-} // namespace
 
 std::optional<gcr::DiskId> track18_disk_id(DumpView dump)
 {
@@ -56,7 +18,7 @@ std::optional<gcr::DiskId> track18_disk_id(DumpView dump)
 
 std::optional<gcr::DiskId> majority_disk_id(DumpView dump, gcr::PreparedTrack& track, gcr::Census& census)
 {
-    IdTally tally;
+    gcr::IdTally tally;
     TrackWalk walk;
     for (int t = gcr::FIRST_TRACK; t <= gcr::LAST_TRACK; ++t) {
         const TrackRead read = read_track_block(dump, walk, t);
@@ -64,11 +26,7 @@ std::optional<gcr::DiskId> majority_disk_id(DumpView dump, gcr::PreparedTrack& t
             break;
         gcr::prepare_track(*read.bytes, track);
         gcr::census_revolution(track, census);
-        for (int i = 0; i < census.headers; ++i) {
-            const gcr::HeaderSeen& h = census.header[static_cast<std::size_t>(i)];
-            if (h.sound)
-                tally.add(h.id);
-        }
+        tally.add_sound_headers(census);
     }
     return tally.most();
 }

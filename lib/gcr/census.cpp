@@ -82,4 +82,15 @@ void census_stream(BlockView block, Census& census)
     census.longest_stretch = std::max(census.longest_stretch, static_cast<int>(end - previous));
 }
 
+bool holds_own_header(const PreparedTrack& revolution, int track, Census& census)
+{
+    census_revolution(revolution, census);
+    for (int i = 0; i < census.headers; ++i) {
+        const HeaderSeen& h = census.header[static_cast<std::size_t>(i)];
+        if (h.sound && h.track == track)
+            return true;
+    }
+    return false;
+}
+
 } // namespace gcr

@@ -42,4 +42,11 @@ void census_revolution(const PreparedTrack& revolution, Census& census);
 // block in which no revolution was found. Linear in its length.
 void census_stream(BlockView block, Census& census);
 
+// True when the prepared revolution of `track` holds a header block with a
+// sound checksum that names `track` itself: the track is formatted as part
+// of the disk, not a copy of a neighbour's data or noise. A D64 keeps
+// tracks 36 to 40 when any of them is (d64_tracks_in_use). `census` is
+// work space.
+bool holds_own_header(const PreparedTrack& revolution, int track, Census& census);
+
 } // namespace gcr

@@ -43,6 +43,13 @@ constexpr std::size_t d64_sector_offset(int track, int sector)
     return (static_cast<std::size_t>(sectors_before_track(track)) + static_cast<std::size_t>(sector)) * D64_SECTOR_SIZE;
 }
 
+// The tracks an image of a disk keeps: 40 when any of tracks 36 to 40 is
+// formatted as part of the disk (holds_own_header), else 35.
+constexpr int d64_tracks_in_use(bool extended_track_formatted)
+{
+    return extended_track_formatted ? EXTENDED_TRACKS : STANDARD_TRACKS;
+}
+
 // The error bytes are written when, and only when, some sector's code is
 // not D64_NO_ERROR.
 constexpr bool d64_needs_error_bytes(std::span<const std::uint8_t> codes)

@@ -8,6 +8,7 @@
 #include "gcr/sector.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "gcr/codec.hpp"
@@ -174,6 +175,18 @@ SectorDecode decode_sector(const PreparedTrack& t, std::span<std::uint8_t, SECTO
         xor_of(&sector_buffer[DATA_FIRST], &sector_buffer[DATA_CHECKSUM] + 1) != 0)
         code = SectorErrorCode::data_checksum_error;
     return {code, 0};
+}
+
+void decode_track_sectors(const PreparedTrack& revolution, int track, const DiskId& disk_id, TrackSectors& out)
+{
+    assert(track >= FIRST_TRACK && track <= HIGHEST_DECODED_TRACK);
+    SectorBuffer buffer;
+    out.count = sectors_of_track(track);
+    for (int s = 0; s < out.count; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        out.decode[i] = decode_sector(revolution, buffer, track, s, disk_id);
+        std::copy_n(buffer.begin() + DATA_FIRST, SECTOR_DATA_SIZE, out.data[i].begin());
+    }
 }
 
 void encode_sector(std::span<const std::uint8_t, SECTOR_BUFFER_SIZE> data_block,

@@ -108,6 +108,19 @@ struct SectorDecode {
 SectorDecode decode_sector(const PreparedTrack& revolution, std::span<std::uint8_t, SECTOR_BUFFER_SIZE> sector_buffer,
                            int track, int sector, const DiskId& disk_id);
 
+// Every sector of one track as a D64 image keeps it: what decoding gave,
+// and the 256 data bytes decode_sector left in the sector buffer.
+struct TrackSectors {
+    int count = 0; // sectors_of_track(track)
+    std::array<SectorDecode, MAX_SECTORS_PER_TRACK> decode{};
+    std::array<std::array<std::uint8_t, SECTOR_DATA_SIZE>, MAX_SECTORS_PER_TRACK> data{};
+};
+
+// Decodes sectors 0 to sectors_of_track(track) - 1 of `track` from the
+// prepared revolution against `disk_id` with decode_sector, in order.
+// REQUIRES: FIRST_TRACK <= track <= HIGHEST_DECODED_TRACK.
+void decode_track_sectors(const PreparedTrack& revolution, int track, const DiskId& disk_id, TrackSectors& out);
+
 // Writes the SECTOR_IMAGE_SIZE-byte GCR image of one sector: sync, header
 // block for the low 8 bits of `track` and `sector` and `disk_id`, gap, sync,
 // `data_block` coded as it is given (marker and checksum are the caller's),
