@@ -394,3 +394,80 @@ std::string text_of(std::FILE* stream)
 }
 
 } // namespace fixture
+
+namespace fixture {
+
+std::size_t g64_offset_entry(std::size_t slot)
+{
+    return 12 + 4 * slot;
+}
+
+std::size_t g64_speed_entry(std::size_t slot_count, std::size_t slot)
+{
+    return 12 + 4 * slot_count + 4 * slot;
+}
+
+void put_le16(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    bytes.at(at) = static_cast<std::uint8_t>(value);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put_le32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    put_le16(bytes, at, value & 0xFFFF);
+    put_le16(bytes, at + 2, value >> 16);
+}
+
+std::uint32_t get_le32(const Bytes& bytes, std::size_t at)
+{
+    return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | static_cast<std::uint32_t>(bytes.at(at + 3)) << 24;
+}
+
+Bytes build_g64(const std::vector<G64Slot>& slots, std::size_t max_track_size)
+{
+    const std::size_t n = slots.size();
+    Bytes g64(12 + 8 * n, 0);
+    const std::string_view signature = "GCR-1541";
+    std::copy(signature.begin(), signature.end(), g64.begin());
+    g64[9] = static_cast<std::uint8_t>(n);
+    put_le16(g64, 10, static_cast<std::uint32_t>(max_track_size));
+    for (std::size_t k = 0; k < n; ++k) {
+        put_le32(g64, g64_speed_entry(n, k), slots[k].speed);
+        const Bytes& r = slots[k].revolution;
+        if (r.empty())
+            continue;
+        put_le32(g64, g64_offset_entry(k), static_cast<std::uint32_t>(g64.size()));
+        const std::size_t at = g64.size();
+        g64.resize(at + 2 + std::max(max_track_size, r.size()), 0xFF);
+        put_le16(g64, at, static_cast<std::uint32_t>(r.size()));
+        std::copy(r.begin(), r.end(), g64.begin() + static_cast<std::ptrdiff_t>(at + 2));
+    }
+    return g64;
+}
+
+Bytes disk_g64(const DiskId& id, int tracks)
+{
+    std::vector<G64Slot> slots(84);
+    for (int t = 1; t <= tracks; ++t)
+        slots[static_cast<std::size_t>(2 * (t - 1))] = {regular_track(t, id),
+                                                        static_cast<std::uint32_t>(zone_of_track(t))};
+    return build_g64(slots);
+}
+
+} // namespace fixture
+
+namespace fixture {
+
+Bytes file_bytes(std::size_t size, std::uint32_t seed)
+{
+    Bytes bytes;
+    while (bytes.size() < size) {
+        const SectorBuffer block = data_block(seed++);
+        bytes.insert(bytes.end(), block.begin() + 1, block.begin() + 1 + SECTOR_DATA_SIZE);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace fixture

@@ -161,3 +161,40 @@ std::FILE* stream_of(const Bytes& bytes);
 std::string text_of(std::FILE* stream);
 
 } // namespace fixture
+
+namespace fixture {
+
+// A G64 image laid out as the classic writers lay it out: the header with
+// `slots.size()` slots and `max_track_size`, the offset and speed tables,
+// then one record of 2 + max_track_size bytes (the length, the
+// revolution, 0xFF to the end) for each slot with a revolution, in slot
+// order (a revolution longer than the maximum makes its record longer).
+// A slot whose revolution is empty gets offset 0 and its speed.
+struct G64Slot {
+    Bytes revolution;
+    std::uint32_t speed = 0;
+};
+Bytes build_g64(const std::vector<G64Slot>& slots, std::size_t max_track_size = 7928);
+
+// The fixture disk as a G64 of 84 slots: tracks 1 to `tracks` as
+// regular_track lays them out, with their standard zones; the other slots
+// empty.
+Bytes disk_g64(const DiskId& id, int tracks = 35);
+
+// Where a G64's fields are: the offset and speed entries of `slot` in an
+// image of `slot_count` slots.
+std::size_t g64_offset_entry(std::size_t slot);
+std::size_t g64_speed_entry(std::size_t slot_count, std::size_t slot);
+// Little-endian fields written into an image.
+void put_le16(Bytes& bytes, std::size_t at, std::uint32_t value);
+void put_le32(Bytes& bytes, std::size_t at, std::uint32_t value);
+std::uint32_t get_le32(const Bytes& bytes, std::size_t at);
+
+} // namespace fixture
+
+namespace fixture {
+
+// `size` bytes of file content fixed by `seed`, for files written onto a disk.
+Bytes file_bytes(std::size_t size, std::uint32_t seed);
+
+} // namespace fixture
