@@ -13,6 +13,7 @@
 
 #include "fixture.hpp"
 #include "gcr/census.hpp"
+#include "gcr/g64_check.hpp"
 #include "gcr/g64_disk.hpp"
 #include "gcr/g64_reader.hpp"
 
@@ -89,6 +90,7 @@ TEST(ImageInterop, Cc1541G64DecodesToItsD64)
         }
     }
     EXPECT_EQ(sectors, disk.d64);
+    EXPECT_TRUE(check_g64(image).empty());
 }
 
 } // namespace
