@@ -198,3 +198,32 @@ namespace fixture {
 Bytes file_bytes(std::size_t size, std::uint32_t seed);
 
 } // namespace fixture
+
+namespace fixture {
+
+// Byte offset of a sector in a D64 image, by the fixture's own sector counts.
+std::size_t d64_offset(int track, int sector);
+
+// A D64 image of a disk formatted by the DOS with files written onto it,
+// for the directory and its checks.
+struct D64File {
+    std::string name;          // written as its bytes, padded with 0xA0
+    std::uint8_t type = 0x82;  // closed PRG
+    Bytes bytes;               // at least one byte
+    std::uint8_t record_length = 0; // a REL file's (type 0x84)
+};
+struct BuiltD64 {
+    Bytes image;
+    // Each file's data chain and (REL) side-sector chain, as (track, sector).
+    std::vector<std::vector<std::pair<int, int>>> chains, side_chains;
+    // Where each directory entry's 32 bytes are in the image.
+    std::vector<std::size_t> entry_at;
+};
+// The BAM on track 18 sector 0 (disk name `name`, ID "ab", every sector
+// used marked so), the directory from track 18 sector 1 on (sectors 1, 4,
+// 7, ... as the files need), the files' sectors one after another from
+// track 1 sector 0 on past track 18, the last sector's index the last byte
+// used; a REL file gets one side sector per 120 data blocks behind its data.
+BuiltD64 build_d64(const std::vector<D64File>& files, int tracks = 35, const std::string& name = "fixture");
+
+} // namespace fixture
