@@ -12,11 +12,6 @@ namespace {
 
 using std::to_string;
 
-std::string sector_name(SectorRef at)
-{
-    return "track " + to_string(at.track) + " sector " + to_string(at.sector);
-}
-
 // The sector at `index` in D64 order.
 SectorRef sector_at(std::size_t index)
 {
@@ -51,9 +46,9 @@ void error_byte_findings(const D64View& image, Findings& out)
         while (last + 1 < sectors && *d64_error_byte(image, last + 1) == code)
             ++last;
         if (code == D64_ZERO_FOR_NO_ERROR || !d64_controller_code(code)) {
-            std::string where = sector_name(sector_at(i));
+            std::string where = d64_sector_name(sector_at(i));
             if (last != i)
-                where += " to " + sector_name(sector_at(last)) + " (" + to_string(last - i + 1) + " sectors)";
+                where += " to " + d64_sector_name(sector_at(last)) + " (" + to_string(last - i + 1) + " sectors)";
             if (code == D64_ZERO_FOR_NO_ERROR)
                 out.push_back({"error byte 0 used for no error", where, false});
             else
@@ -68,7 +63,7 @@ void bam_findings(const D64View& image, Findings& out)
     const auto bam = *d64_sector(image, BAM_SECTOR);
     const SectorRef link = {bam[LINK_TRACK], bam[LINK_SECTOR]};
     if (link.track != 0 && !d64_in_range(image, link))
-        out.push_back({"BAM link out of range", sector_name(BAM_SECTOR) + ": link to " + sector_name(link), false});
+        out.push_back({"BAM link out of range", d64_sector_name(BAM_SECTOR) + ": link to " + d64_sector_name(link), false});
     for (int t = FIRST_TRACK; t <= BAM_TRACKS; ++t) {
         const std::size_t at = BAM_ENTRIES_AT + BAM_ENTRY_SIZE * static_cast<std::size_t>(t - 1);
         int free = 0;
@@ -82,28 +77,14 @@ void bam_findings(const D64View& image, Findings& out)
     }
 }
 
-// A finding for a chain that did not end with a link of track 0; `what`
-// names the chain ("directory chain", "file chain", "side-sector chain"),
-// `who` where it belongs ("" for the directory, an entry's name).
+// A finding for a chain that broke, but for a sector that could not be
+// read (its error byte tells that already); `what` names the chain
+// ("directory chain", "file chain", "side-sector chain"), `who` whose it is
+// ("" for the directory, "entry 3 "HELLO": ").
 void chain_end_findings(const Chain& chain, const std::string& what, const std::string& who, Findings& out)
 {
-    const std::string from = who + (chain.sectors.empty() ? "starts at " : sector_name(chain.sectors.back()) + " links to ");
-    switch (chain.end) {
-    case ChainEnd::end:
-    case ChainEnd::unreadable: return;
-    case ChainEnd::link_out_of_range:
-        out.push_back({what + " link out of range", from + sector_name(chain.link), false});
-        return;
-    case ChainEnd::loop:
-        out.push_back({what + " loops", from + sector_name(chain.link) + " again", false});
-        return;
-    case ChainEnd::leaves_track:
-        out.push_back({what + " leaves track 18", from + sector_name(chain.link), false});
-        return;
-    case ChainEnd::past_image_end:
-        out.push_back({what + " runs past the end of the image", from + sector_name(chain.link), false});
-        return;
-    }
+    if (chain.end != ChainEnd::end && chain.end != ChainEnd::unreadable)
+        out.push_back({what + " " + chain_break_text(chain.end), who + chain_break_where(chain), false});
 }
 
 // Owners of the sectors: the directory (BAM and directory chain) or an
@@ -131,11 +112,11 @@ void claim(Owners& owners, const Chain& chain, std::size_t slot, const std::stri
             continue;
         owners.reported.push_back(pair);
         if (owner == DIRECTORY_OWNER) {
-            out.push_back({"file shares a sector with the directory", sector_name(at) + ": " + who, false});
+            out.push_back({"file shares a sector with the directory", d64_sector_name(at) + ": " + who, false});
         } else {
             const DirectoryEntry& other = dir.entries[owner];
             out.push_back({"files share a sector",
-                           sector_name(at) + ": " + d64_entry_name(other.slot, other.name) + " and " + who, false});
+                           d64_sector_name(at) + ": " + d64_entry_name(other.slot, other.name) + " and " + who, false});
         }
     }
 }
@@ -171,7 +152,7 @@ void directory_findings(const D64View& image, Findings& out)
             continue;
         if (data.end == ChainEnd::end && !data.sectors.empty() && data.last_index < MIN_LAST_INDEX)
             out.push_back({"file's last sector index below 2",
-                           who + ": " + sector_name(data.sectors.back()) + ", index " + to_string(data.last_index),
+                           who + ": " + d64_sector_name(data.sectors.back()) + ", index " + to_string(data.last_index),
                            false});
         if (data.end == ChainEnd::end && side.end == ChainEnd::end) {
             const std::size_t blocks = data.sectors.size() + side.sectors.size();

@@ -15,13 +15,11 @@
 // image without a readable track 18 sector 0 has no directory to check.
 #pragma once
 
+#include "gcr/d64_directory.hpp"
 #include "gcr/d64_image.hpp"
 #include "gcr/finding.hpp"
 
 namespace gcr {
-
-// A closed file's last sector uses bytes 2 to its index: 2 or more.
-inline constexpr int MIN_LAST_INDEX = 2;
 
 // The findings of `image`, in this order: size, error bytes, BAM,
 // directory, files in directory order. None for a sound image.

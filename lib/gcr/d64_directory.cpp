@@ -58,6 +58,27 @@ Chain walk_chain(const D64View& image, SectorRef first, int only_track)
     }
 }
 
+const char* chain_break_text(ChainEnd end)
+{
+    switch (end) {
+    case ChainEnd::end: break;
+    case ChainEnd::link_out_of_range: return "link out of range";
+    case ChainEnd::loop: return "loops";
+    case ChainEnd::leaves_track: return "leaves track 18";
+    case ChainEnd::past_image_end: return "runs past the end of the image";
+    case ChainEnd::unreadable: return "stops at an unreadable sector";
+    }
+    return nullptr;
+}
+
+std::string chain_break_where(const Chain& chain)
+{
+    const std::string to = d64_sector_name(chain.link) + (chain.end == ChainEnd::loop ? " again" : "");
+    if (chain.sectors.empty())
+        return "starts at " + to;
+    return d64_sector_name(chain.sectors.back()) + " links to " + to;
+}
+
 std::optional<Directory> read_directory(const D64View& image)
 {
     if (!d64_sector(image, BAM_SECTOR) || !d64_readable(image, BAM_SECTOR))

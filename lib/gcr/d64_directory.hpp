@@ -35,6 +35,8 @@ inline constexpr SectorRef FIRST_DIRECTORY_SECTOR = {DIRECTORY_TRACK, 1};
 // A sector's link: bytes 0 and 1; in a chain's last sector byte 1 is the
 // index of the last byte used, data starting at byte 2.
 inline constexpr std::size_t LINK_TRACK = 0, LINK_SECTOR = 1, SECTOR_DATA_START = 2;
+// A last sector holds at least one byte: its index is 2 or more.
+inline constexpr int MIN_LAST_INDEX = 2;
 // The BAM's entry of track t (1 to 35) is four bytes at 4 (t - 1) + 4: the
 // free count, then a bitmap of three bytes, bit s of byte s / 8 set when
 // sector s is free.
@@ -73,6 +75,14 @@ struct Chain {
     // and `link` names that sector.
     SectorRef link;
 };
+
+// What broke a chain, as reports say it ("link out of range", "loops",
+// "leaves track 18", "runs past the end of the image", "stops at an
+// unreadable sector"); null for a chain that ended with a link of track 0.
+const char* chain_break_text(ChainEnd end);
+// Where it broke: "track 1 sector 2 links to track 36 sector 0" ("... again"
+// for a loop), or "starts at track 36 sector 0" when the first sector broke it.
+std::string chain_break_where(const Chain& chain);
 
 // Walks the chain from `first` over the image. A `first` track of 0 gives
 // an empty chain that ends at once. With `only_track` (not 0) a link to

@@ -29,6 +29,11 @@ D64View view_d64(std::span<const std::uint8_t> bytes)
     return {bytes, d64_layout(bytes.size())};
 }
 
+std::string d64_sector_name(SectorRef at)
+{
+    return "track " + std::to_string(at.track) + " sector " + std::to_string(at.sector);
+}
+
 bool d64_in_range(const D64View& image, SectorRef at)
 {
     return at.track >= FIRST_TRACK && at.track <= image.layout.tracks && at.sector >= 0 &&

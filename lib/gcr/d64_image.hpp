@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "gcr/d64_format.hpp"
@@ -59,6 +60,9 @@ struct SectorRef {
     int sector = 0;
     friend bool operator==(const SectorRef&, const SectorRef&) = default;
 };
+
+// How reports name a sector: "track 18 sector 1".
+std::string d64_sector_name(SectorRef at);
 
 // True when the layout's tracks have this track and sector (whether or not
 // a cut-short file holds it).

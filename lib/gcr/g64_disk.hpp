@@ -23,14 +23,14 @@
 #include "gcr/g64_reader.hpp"
 #include "gcr/geometry.hpp"
 #include "gcr/id_tally.hpp"
+#include "gcr/revolution.hpp"
 #include "gcr/sector.hpp"
 #include "gcr/track.hpp"
 
 namespace gcr {
 
-// The revolution of each full track 1 to 42 (entry 0 is track 1) whose
-// slot holds a present record, of any length; nothing for the others.
-using FullTrackRevolutions = std::array<std::optional<std::span<const std::uint8_t>>, LAST_TRACK>;
+// The revolution of each full track 1 to 42 whose slot holds a present
+// record, of any length; nothing for the others.
 FullTrackRevolutions g64_full_track_revolutions(const G64Image& image);
 
 // How a full track of the image was decoded.

@@ -14,11 +14,19 @@
 // and none of them passes the length, so the work is linear.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "gcr/geometry.hpp"
+
 namespace gcr {
+
+// One revolution for each full track 1 to 42 (entry 0 is track 1), where
+// an image or a dump has one; the bytes are the image's or the dump's.
+using FullTrackRevolutions = std::array<std::optional<std::span<const std::uint8_t>>, LAST_TRACK>;
 
 // The offset at which the least rotation of `revolution` begins, the
 // smallest such offset when several rotations are equal (a revolution that
