@@ -600,3 +600,41 @@ BuiltD64 build_d64(const std::vector<D64File>& files, int tracks, const std::str
 }
 
 } // namespace fixture
+
+#include "dump/disk_id.hpp"
+
+namespace fixture {
+
+std::vector<TrackSectors> dump_track_sectors(const Bytes& dump)
+{
+    const DumpView view{dump};
+    const DiskId id = track18_disk_id(view).value();
+    auto prepared = std::make_unique<PreparedTrack>();
+    std::vector<TrackSectors> tracks(35);
+    TrackWalk walk;
+    for (int t = 1; t <= 35; ++t) {
+        const TrackRead read = read_track_block(view, walk, t);
+        prepare_track(read.bytes.value(), *prepared);
+        decode_track_sectors(*prepared, t, id, tracks[static_cast<std::size_t>(t - 1)]);
+    }
+    return tracks;
+}
+
+FullTrackRevolutions dump_revolutions(const Bytes& dump)
+{
+    const DumpView view{dump};
+    FullTrackRevolutions out;
+    TrackWalk walk;
+    for (int t = 1; t <= 42; ++t) {
+        const TrackRead read = read_track_block(view, walk, t);
+        if (!read.bytes)
+            break;
+        const std::uint8_t* start = read.bytes->data();
+        const std::uint8_t* end = nullptr;
+        if (measure_track_cycle(start, end) != 0)
+            out[static_cast<std::size_t>(t - 1)] = std::span<const std::uint8_t>(start, end);
+    }
+    return out;
+}
+
+} // namespace fixture

@@ -227,3 +227,18 @@ struct BuiltD64 {
 BuiltD64 build_d64(const std::vector<D64File>& files, int tracks = 35, const std::string& name = "fixture");
 
 } // namespace fixture
+
+#include "gcr/revolution.hpp"
+
+namespace fixture {
+
+// The sectors of a dump's tracks 1 to 35 as the D64 converter decodes them:
+// the walk's blocks, each revolution measured, against the ID of track 18
+// (which the dump must hold).
+std::vector<TrackSectors> dump_track_sectors(const Bytes& dump);
+
+// The revolutions of a dump's full tracks as measured in the walk's blocks;
+// the spans point into `dump`.
+FullTrackRevolutions dump_revolutions(const Bytes& dump);
+
+} // namespace fixture
