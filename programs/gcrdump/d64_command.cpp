@@ -19,13 +19,13 @@ MadeImage make(const DecodedDisk& disk, const Options& options)
         made.warnings.emplace_back("no track-table pair names a half track from 2 to 85; the full tracks take "
                                    "the blocks the converters' walk takes");
     switch (image.id.source) {
-    case rawdump::IdSource::track18:
+    case gcr::IdSource::track18:
         break;
-    case rawdump::IdSource::majority:
+    case gcr::IdSource::majority:
         made.warnings.push_back("track 18 holds no header of sector 0; sectors decoded against " +
                                 dumpreport::id_text(image.id.id) + ", the ID most headers carry");
         break;
-    case rawdump::IdSource::none:
+    case gcr::IdSource::none:
         made.warnings.push_back("no header carries a disk ID; sectors decoded against " + dumpreport::id_text(image.id.id));
         break;
     }
@@ -33,7 +33,7 @@ MadeImage make(const DecodedDisk& disk, const Options& options)
                    ", " + std::to_string(image.good) + " good";
     made.fields = {{"tracks", image.tracks},
                    {"id", {{"bytes", {image.id.id[0], image.id.id[1]}},
-                           {"source", rawdump::id_source_name(image.id.source)}}},
+                           {"source", gcr::id_source_name(image.id.source)}}},
                    {"sectors", image.sectors},
                    {"good", image.good},
                    {"codes", image.codes}};

@@ -2,6 +2,7 @@
 #include "d64_image.hpp"
 
 #include "gcr/d64_format.hpp"
+#include "gcr/d64_image.hpp"
 #include "gcr/geometry.hpp"
 
 namespace gcrdump {
@@ -25,19 +26,14 @@ D64Image make_d64_image(const DecodedDisk& disk, TrackChoice choice)
     image.tracks = tracks_kept(disk, choice);
     image.id = disk.sectors.id;
     image.sectors = static_cast<int>(gcr::d64_sectors(image.tracks));
-    image.bytes.reserve(gcr::d64_image_size(image.tracks, true));
-    for (int t = gcr::FIRST_TRACK; t <= image.tracks; ++t) {
-        const gcr::TrackSectors& track = disk.sectors.track[static_cast<std::size_t>(t)];
+    const auto kept = std::span(disk.sectors.track).subspan(gcr::FIRST_TRACK, static_cast<std::size_t>(image.tracks));
+    image.bytes = gcr::d64_image_of(kept);
+    for (const gcr::TrackSectors& track : kept)
         for (int s = 0; s < track.count; ++s) {
-            const auto i = static_cast<std::size_t>(s);
-            const auto code = static_cast<std::uint8_t>(static_cast<int>(track.decode[i].code));
+            const auto code = static_cast<std::uint8_t>(static_cast<int>(track.decode[static_cast<std::size_t>(s)].code));
             image.codes.push_back(code);
             image.good += code == gcr::D64_NO_ERROR ? 1 : 0;
-            image.bytes.insert(image.bytes.end(), track.data[i].begin(), track.data[i].end());
         }
-    }
-    if (gcr::d64_needs_error_bytes(image.codes))
-        image.bytes.insert(image.bytes.end(), image.codes.begin(), image.codes.end());
     return image;
 }
 

@@ -16,7 +16,7 @@ namespace gcrdump {
 struct D64Image {
     std::vector<std::uint8_t> bytes;
     int tracks = 0;
-    rawdump::FoundDiskId id;
+    gcr::FoundId id;
     int sectors = 0;
     int good = 0;
     std::vector<std::uint8_t> codes; // every sector's code, in image order
