@@ -19,12 +19,19 @@ LoadedDump load_dump(std::FILE* file)
         if (S_ISREG(st.st_mode))
             dump.file_size = static_cast<std::uintmax_t>(st.st_size);
     }
-    // Read in pieces so a short dump costs only its own size; the room is
-    // reserved once, and pages of it that no byte reaches are never touched.
-    constexpr std::size_t PIECE = 64 * 1024;
+    // The room is reserved once, and pages of it that no byte reaches are
+    // never touched.
     dump.bytes.reserve(rawdump::DUMP_REACHABLE_SIZE);
-    while (dump.bytes.size() < rawdump::DUMP_REACHABLE_SIZE) {
-        const std::size_t want = std::min(PIECE, rawdump::DUMP_REACHABLE_SIZE - dump.bytes.size());
+    read_on(file, dump, rawdump::DUMP_REACHABLE_SIZE);
+    return dump;
+}
+
+void read_on(std::FILE* file, LoadedDump& dump, std::size_t limit)
+{
+    // Read in pieces so a short file costs only its own size.
+    constexpr std::size_t PIECE = 64 * 1024;
+    while (dump.bytes.size() < limit) {
+        const std::size_t want = std::min(PIECE, limit - dump.bytes.size());
         const std::size_t had = dump.bytes.size();
         dump.bytes.resize(had + want);
         const std::size_t got = std::fread(dump.bytes.data() + had, 1, want, file);
@@ -35,7 +42,6 @@ LoadedDump load_dump(std::FILE* file)
             break;
         }
     }
-    return dump;
 }
 
 bool check_dump_header(const LoadedDump& dump, const std::string& dump_name, std::FILE* err)

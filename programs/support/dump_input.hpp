@@ -57,6 +57,12 @@ struct LoadedDump {
 // so a pipe gives what a regular file of the same bytes gives.
 LoadedDump load_dump(std::FILE* file);
 
+// Reads on from where `file` stands, as load_dump reads, appending to
+// `dump.bytes` until they hold `limit` bytes or the file ends (or a read
+// fails: its errno in `dump.read_error`). For a file that proves to be
+// more than a dump, such as an image that the rules read whole.
+void read_on(std::FILE* file, LoadedDump& dump, std::size_t limit);
+
 // How a program names the dump in its messages when it cannot be opened
 // ("orka", "VAK").
 struct DumpNames {
