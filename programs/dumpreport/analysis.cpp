@@ -112,11 +112,37 @@ void analyse_track(int t, rawdump::DumpView dump, std::size_t block, gcr::BlockV
     // converter does.
     gcr::prepare_track(bytes, work.track);
     tr.revolution = static_cast<int>(work.track.length);
+    analyse_revolution(t, work, report);
+    tr.past = compare_past_cycle(bytes, work.track);
+}
+
+void analyse_other_block(std::size_t k, rawdump::DumpView dump, gcr::BlockView bytes, AnalysisWork& work,
+                         BlockReport& br)
+{
+    const rawdump::TrackPair pair = rawdump::track_pair(dump, k);
+    br.block = static_cast<int>(k);
+    br.half_track = pair.half_track;
+    br.zone = pair.zone();
+    gcr::prepare_track(bytes, work.track);
+    br.revolution = static_cast<int>(work.track.length);
+    br.syncs_in_revolution = br.revolution != 0;
+    if (br.syncs_in_revolution)
+        gcr::census_revolution(work.track, work.census);
+    else
+        gcr::census_stream(bytes, work.census);
+    br.syncs = work.census.syncs;
+    br.headers_of = track_most_headers_name(work.census);
+}
+
+} // namespace
+
+void analyse_revolution(int t, AnalysisWork& work, DiskReport& report)
+{
+    TrackReport& tr = report.track[static_cast<std::size_t>(t)];
     gcr::census_revolution(work.track, work.census);
     tr.syncs = work.census.syncs;
     tr.longest_stretch = work.census.longest_stretch;
     tr.formatted = tr.revolution != 0 && work.census.headers > 0;
-    tr.past = compare_past_cycle(bytes, work.track);
 
     for (int i = 0; i < work.census.headers; ++i) {
         const gcr::HeaderSeen& h = work.census.header[static_cast<std::size_t>(i)];
@@ -148,34 +174,39 @@ void analyse_track(int t, rawdump::DumpView dump, std::size_t block, gcr::BlockV
     }
 }
 
-void analyse_other_block(std::size_t k, rawdump::DumpView dump, gcr::BlockView bytes, AnalysisWork& work,
-                         BlockReport& br)
+int track_most_headers_name(const gcr::Census& census)
 {
-    const rawdump::TrackPair pair = rawdump::track_pair(dump, k);
-    br.block = static_cast<int>(k);
-    br.half_track = pair.half_track;
-    br.zone = pair.zone();
-    gcr::prepare_track(bytes, work.track);
-    br.revolution = static_cast<int>(work.track.length);
-    br.syncs_in_revolution = br.revolution != 0;
-    if (br.syncs_in_revolution)
-        gcr::census_revolution(work.track, work.census);
-    else
-        gcr::census_stream(bytes, work.census);
-    br.syncs = work.census.syncs;
-
     std::array<int, TRACK_VALUES> named{};
-    int best = 0;
-    for (int i = 0; i < work.census.headers; ++i) {
-        const std::uint8_t track = work.census.header[static_cast<std::size_t>(i)].track;
+    int best = 0, most = 0;
+    for (int i = 0; i < census.headers; ++i) {
+        const std::uint8_t track = census.header[static_cast<std::size_t>(i)].track;
         if (++named[track] > best) {
             best = named[track];
-            br.headers_of = track;
+            most = track;
         }
     }
+    return most;
 }
 
-} // namespace
+void weigh_disk(DiskReport& report)
+{
+    for (int t = 1; t <= D64_LAST_TRACK; ++t) {
+        report.good_sectors += track_of(report, t).good;
+        report.total_sectors += track_of(report, t).sectors;
+    }
+    measure_ratios(report);
+    weigh_losses(report);
+}
+
+void start_disk_report(DiskReport& report)
+{
+    report = DiskReport{};
+    for (int t = 1; t <= LAST_TRACK; ++t) {
+        TrackReport& tr = report.track[static_cast<std::size_t>(t)];
+        tr.standard_zone = gcr::standard_zone(t);
+        tr.sectors = gcr::sectors_of_track(t);
+    }
+}
 
 PastCycle compare_past_cycle(gcr::BlockView block, const gcr::PreparedTrack& revolution)
 {
@@ -194,8 +225,7 @@ PastCycle compare_past_cycle(gcr::BlockView block, const gcr::PreparedTrack& rev
 void analyse_dump(rawdump::DumpView dump, std::optional<std::uintmax_t> file_size, AnalysisWork& work,
                   DiskReport& report)
 {
-    report = DiskReport{};
-
+    start_disk_report(report);
     report.track18 = rawdump::read_track18_id(dump);
     std::array<std::optional<gcr::BlockView>, LAST_TRACK> walked;
     std::size_t n = 0;
@@ -215,9 +245,6 @@ void analyse_dump(rawdump::DumpView dump, std::optional<std::uintmax_t> file_siz
     std::array<bool, MAX_BLOCKS> taken{};
     rawdump::TrackWalk walk;
     for (int t = 1; t <= LAST_TRACK; ++t) {
-        TrackReport& tr = report.track[static_cast<std::size_t>(t)];
-        tr.standard_zone = gcr::standard_zone(t);
-        tr.sectors = gcr::sectors_of_track(t);
         const rawdump::TrackRead read = rawdump::read_track_block(dump, walk, t);
         if (!read.bytes)
             continue;
@@ -239,13 +266,8 @@ void analyse_dump(rawdump::DumpView dump, std::optional<std::uintmax_t> file_siz
     if (file_size)
         report.past_table = rawdump::past_table(*file_size);
 
-    for (int t = 1; t <= D64_LAST_TRACK; ++t) {
-        report.good_sectors += track_of(report, t).good;
-        report.total_sectors += track_of(report, t).sectors;
-    }
     foresee_maked64(report);
-    measure_ratios(report);
-    weigh_losses(report);
+    weigh_disk(report);
 }
 
 int capacity_tenths(int revolution, int capacity)

@@ -67,6 +67,9 @@ struct TrackReport {
     int longest_stretch = 0;
     bool formatted = false;
     bool decoded = false; // tracks up to 40 have their sectors decoded
+    // A G64 record too long to decode (over TRACK_BLOCK_SIZE bytes): its
+    // revolution's length is known, nothing else. Never so in a dump.
+    bool too_long = false;
     int sectors = 0;
     int found = 0;
     int good = 0;
@@ -151,6 +154,26 @@ struct AnalysisWork {
 // track table, which are never read.
 void analyse_dump(rawdump::DumpView dump, std::optional<std::uintmax_t> file_size, AnalysisWork& work,
                   DiskReport& report);
+
+// The steps of an analysis that every kind of input shares, for the
+// analysis of a G64 image (g64_analysis.hpp):
+//
+// A report with nothing found yet: every track's standard zone and sector
+// count, nothing present.
+void start_disk_report(DiskReport& report);
+// The facts of full track `t` from the revolution prepared in `work.track`,
+// whose length is in the track's `revolution` already: census, syncs and
+// stretch, whether it is formatted, foreign headers and headers of another
+// ID than `report.id`, and on tracks up to 40 every sector's code against
+// that ID (and the disk name from track 18 sector 0).
+void analyse_revolution(int t, AnalysisWork& work, DiskReport& report);
+// The track that most header blocks of `census` name, the first met among
+// equals; 0 for none.
+int track_most_headers_name(const gcr::Census& census);
+// Once every track is analysed: the good sectors of tracks 1 to 35, the
+// revolution ratios and what a D64 would lose (by `maked64_stop` too,
+// which the caller foresees first where it applies).
+void weigh_disk(DiskReport& report);
 
 // A revolution's length against its zone's capacity, in tenths of a per
 // cent rounded half up, so every place shows the same figure.

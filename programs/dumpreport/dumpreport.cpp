@@ -5,6 +5,7 @@
 
 #include "dumpreport/analysis.hpp"
 #include "dumpreport/map.hpp"
+#include "dumpreport/report-internal.hpp"
 #include "dumpreport/report.hpp"
 #include "support/image_output.hpp"
 
@@ -69,14 +70,23 @@ int write_report(rawdump::DumpView dump, std::optional<std::uintmax_t> file_size
         nlohmann::ordered_json document = report_json(*report, dump_name);
         if (other_reader != nullptr)
             document["other_reader"] = other_reader_json(*report, *other_reader);
-        std::fprintf(
-            out, "%s\n",
-            document.dump(format.json_indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+        write_json(document, format, out);
     } else {
         write_table(*report, dump_name, out);
         if (other_reader != nullptr)
             write_other_reader(*report, *other_reader, out);
     }
+    return deliver_report(*report, dump_name, DUMP_MAP_WORDS, d64_converts_clean(*report), map, map_name, out, err);
+}
+
+void write_json(const Json& document, const ReportFormat& format, std::FILE* out)
+{
+    std::fprintf(out, "%s\n", document.dump(format.json_indent, ' ', false, Json::error_handler_t::replace).c_str());
+}
+
+int deliver_report(const DiskReport& disk, const std::string& name, const MapWords& words, bool good, std::FILE* map,
+                   const std::string& map_name, std::FILE* out, std::FILE* err)
+{
     // The report is this program's product: one lost on a full disk or a
     // closed pipe is a failure, though the map is still made.
     const bool report_written = std::fflush(out) == 0 && std::ferror(out) == 0;
@@ -85,12 +95,12 @@ int write_report(rawdump::DumpView dump, std::optional<std::uintmax_t> file_size
 
     bool map_written = true;
     if (map != nullptr) {
-        write_map(*report, dump_name, map);
+        write_map(disk, name, map, words);
         map_written = support::close_image(map, map_name, MAP_NAMES, err);
     }
     if (!report_written || !map_written)
         return STATUS_FAILED;
-    return d64_converts_clean(*report) ? STATUS_GOOD : STATUS_DAMAGED;
+    return good ? STATUS_GOOD : STATUS_DAMAGED;
 }
 
 int close_report(int status, std::FILE* out, std::FILE* err)

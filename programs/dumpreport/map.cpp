@@ -26,11 +26,16 @@ constexpr Swatch DATA_NOT_FOUND = {"#ff7f0e", "4 data not found"};
 constexpr Swatch DATA_CHECKSUM = {"#ffd700", "5 data checksum"};
 constexpr Swatch HEADER_CHECKSUM = {"#1f77b4", "9 header checksum"};
 constexpr Swatch ID_MISMATCH = {"#e377c2", "11 ID mismatch"};
-constexpr Swatch NOT_DECODED = {"#9ecae1", "not decoded (41, 42)"};
+constexpr const char* NOT_DECODED_COLOUR = "#9ecae1";
 constexpr Swatch UNFORMATTED = {"#bdbdbd", "unformatted"};
-constexpr Swatch NOT_IN_DUMP = {"#555555", "not in the dump"};
-constexpr std::array<Swatch, 10> LEGEND = {OK, HEADER_NOT_FOUND, NO_SYNC, DATA_NOT_FOUND, DATA_CHECKSUM,
-                                           HEADER_CHECKSUM, ID_MISMATCH, NOT_DECODED, UNFORMATTED, NOT_IN_DUMP};
+constexpr const char* NOT_THERE_COLOUR = "#555555";
+
+// The legend, in order, with the words of the input's kind.
+std::array<Swatch, 10> legend(const MapWords& words)
+{
+    return {OK, HEADER_NOT_FOUND, NO_SYNC, DATA_NOT_FOUND, DATA_CHECKSUM, HEADER_CHECKSUM, ID_MISMATCH,
+            Swatch{NOT_DECODED_COLOUR, words.not_decoded}, UNFORMATTED, Swatch{NOT_THERE_COLOUR, words.not_there}};
+}
 
 constexpr const char* FONT = "font-family=\"DejaVu Sans, sans-serif\"";
 constexpr int TITLE_X = 20, TITLE_Y = 34, TITLE_SIZE = 20;
@@ -43,7 +48,7 @@ constexpr char UNSHOWABLE = '?';
 constexpr char32_t NOT_A_CHARACTER_FFFE = 0xFFFE, NOT_A_CHARACTER_FFFF = 0xFFFF;
 constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
-Swatch swatch_of(SectorErrorCode code)
+Swatch swatch_of(SectorErrorCode code, const MapWords& words)
 {
     switch (code) {
     case SectorErrorCode::sector_ok: return OK;
@@ -55,18 +60,20 @@ Swatch swatch_of(SectorErrorCode code)
     case SectorErrorCode::id_mismatch: return ID_MISMATCH;
     case SectorErrorCode::track_out_of_range: break;
     }
-    return NOT_DECODED;
+    return {NOT_DECODED_COLOUR, words.not_decoded};
 }
 
-Swatch swatch_of(const TrackReport& tr, int sector)
+Swatch swatch_of(const TrackReport& tr, int sector, const MapWords& words)
 {
     if (!tr.present)
-        return NOT_IN_DUMP;
+        return {NOT_THERE_COLOUR, words.not_there};
+    if (tr.too_long)
+        return {NOT_DECODED_COLOUR, words.not_decoded};
     if (!tr.formatted)
         return UNFORMATTED;
     if (!tr.decoded)
-        return NOT_DECODED;
-    return swatch_of(tr.code[static_cast<std::size_t>(sector)]);
+        return {NOT_DECODED_COLOUR, words.not_decoded};
+    return swatch_of(tr.code[static_cast<std::size_t>(sector)], words);
 }
 
 // The text as XML 1.0 character data in UTF-8: markup characters escaped;
@@ -127,7 +134,7 @@ int map_rings(const DiskReport& report)
     return D64_LAST_TRACK;
 }
 
-void write_map(const DiskReport& report, const std::string& dump_name, std::FILE* out)
+void write_map(const DiskReport& report, const std::string& name, std::FILE* out, const MapWords& words)
 {
     const int rings = map_rings(report);
     const double ring_width = (MAP_OUTER_RADIUS - MAP_HUB_RADIUS) / rings;
@@ -138,9 +145,9 @@ void write_map(const DiskReport& report, const std::string& dump_name, std::FILE
                  "<rect width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
                  MAP_WIDTH, MAP_HEIGHT, MAP_WIDTH, MAP_HEIGHT, MAP_WIDTH, MAP_HEIGHT, BACKGROUND);
 
-    std::string title = dump_name + " - ID " + id_text(report.id);
+    std::string title = name + " - ID " + id_text(report.id);
     if (report.id_source != IdSource::track18)
-        title += " (not from track 18's block)";
+        title += words.id_elsewhere;
     title += report.has_name ? " - \"" + std::string(report.name.data()) + "\"" : " - no disk name";
     std::fprintf(out, "<text x=\"%d\" y=\"%d\" %s font-size=\"%d\" font-weight=\"bold\">%s</text>\n", TITLE_X, TITLE_Y,
                  FONT, TITLE_SIZE, escaped(title).c_str());
@@ -153,7 +160,7 @@ void write_map(const DiskReport& report, const std::string& dump_name, std::FILE
         std::fprintf(out, "<g id=\"track-%d\">\n", t);
         for (int s = 0; s < sectors; ++s)
             write_sector(out, outer, inner, FULL_TURN_DEGREES * s / sectors, FULL_TURN_DEGREES * (s + 1) / sectors,
-                         swatch_of(tr, s), t, s);
+                         swatch_of(tr, s, words), t, s);
         std::fputs("</g>\n", out);
     }
     std::fprintf(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.2f\" fill=\"%s\"/>\n", MAP_CENTER_X, MAP_CENTER_Y,
@@ -161,12 +168,13 @@ void write_map(const DiskReport& report, const std::string& dump_name, std::FILE
     std::fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" %s font-size=\"%d\" text-anchor=\"middle\">%d of %d good</text>\n",
                  MAP_CENTER_X, MAP_CENTER_Y, FONT, LEGEND_SIZE, report.good_sectors, report.total_sectors);
 
-    for (std::size_t i = 0; i < LEGEND.size(); ++i) {
+    const auto shown = legend(words);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
         const int y = LEGEND_Y + static_cast<int>(i) * LEGEND_STEP;
         std::fprintf(out, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\" stroke=\"#000000\"/>\n",
-                     LEGEND_X, y, LEGEND_BOX, LEGEND_BOX, LEGEND[i].colour);
+                     LEGEND_X, y, LEGEND_BOX, LEGEND_BOX, shown[i].colour);
         std::fprintf(out, "<text x=\"%d\" y=\"%d\" %s font-size=\"%d\">%s</text>\n",
-                     LEGEND_X + LEGEND_BOX + LEGEND_TEXT_GAP, y + LEGEND_BOX - 4, FONT, LEGEND_SIZE, LEGEND[i].label);
+                     LEGEND_X + LEGEND_BOX + LEGEND_TEXT_GAP, y + LEGEND_BOX - 4, FONT, LEGEND_SIZE, shown[i].label);
     }
     std::fputs("</svg>\n", out);
 }

@@ -27,8 +27,21 @@ inline constexpr support::ImageNames MAP_NAMES = {"SVG"};
 // Rings drawn: 35, or 42 when a track beyond 35 is formatted.
 int map_rings(const DiskReport& report);
 
-// Writes the map of `report` for the dump `dump_name` to `out`, titled with
-// the dump's name, the disk ID and the disk name, with a legend of colours.
-void write_map(const DiskReport& report, const std::string& dump_name, std::FILE* out);
+// The words of the map that name where the disk came from: the legend of a
+// track that is not there and of one not decoded, and what the title adds
+// when the ID is not track 18's.
+struct MapWords {
+    const char* not_there;
+    const char* not_decoded;
+    const char* id_elsewhere;
+};
+inline constexpr MapWords DUMP_MAP_WORDS = {"not in the dump", "not decoded (41, 42)", " (not from track 18's block)"};
+inline constexpr MapWords G64_MAP_WORDS = {"not in the image", "not decoded (41, 42, too long)",
+                                           " (not from track 18)"};
+
+// Writes the map of `report` for the input `name` to `out`, titled with
+// its name, the disk ID and the disk name, with a legend of colours.
+void write_map(const DiskReport& report, const std::string& name, std::FILE* out,
+               const MapWords& words = DUMP_MAP_WORDS);
 
 } // namespace dumpreport

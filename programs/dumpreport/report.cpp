@@ -1,8 +1,11 @@
+// The dump report as a table and as JSON, and the pieces of both that the
+// G64 image's report shares (report-internal.hpp).
 #include "dumpreport/report.hpp"
 
 #include <array>
 #include <vector>
 
+#include "dumpreport/report-internal.hpp"
 #include "dumpreport/utf8.hpp"
 #include "gcr/g64_format.hpp"
 #include "support/stop_messages.hpp"
@@ -11,106 +14,13 @@ namespace dumpreport {
 namespace {
 
 constexpr int TENTHS_PER_UNIT = 10;
-// Characters a terminal takes as controls: C0, DEL and C1.
-constexpr char32_t C0_END = 0x20, DELETE = 0x7F, C1_FIRST = 0x80, C1_LAST = 0x9F;
 
-std::string format(const char* fmt, auto... values)
-{
-    std::array<char, 256> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), fmt, values...);
-    return buffer.data();
-}
-
-const TrackReport& track_of(const DiskReport& report, int t)
-{
-    return report.track[static_cast<std::size_t>(t)];
-}
-
-// The text as it may reach a terminal: its controls (C0, DEL, C1) and
-// every byte of malformed UTF-8 as \xHH of their bytes, the rest as it is.
-std::string terminal_text(const std::string& text)
-{
-    return rewrite_utf8(text, [](const Utf8Piece& piece, std::string& out) {
-        const char32_t c = piece.code_point;
-        if (piece.valid && !(c < C0_END || c == DELETE || (c >= C1_FIRST && c <= C1_LAST))) {
-            out += piece.bytes;
-            return;
-        }
-        for (const char b : piece.bytes)
-            out += format("\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(b)));
-    });
-}
-
-// "3, 5, 9-11" for the tracks for which `pick` holds; "none" for no track.
-template <typename Pick>
-std::string track_list(Pick pick)
-{
-    std::string list;
-    for (int t = 1; t <= LAST_TRACK; ++t) {
-        if (!pick(t))
-            continue;
-        int last = t;
-        while (last < LAST_TRACK && pick(last + 1))
-            ++last;
-        if (!list.empty())
-            list += ", ";
-        list += last == t ? format("%d", t) : format("%d-%d", t, last);
-        t = last;
-    }
-    return list.empty() ? "none" : list;
-}
-
-// "track 3", "tracks 3, 9", "tracks 9-11"; "none" for no track.
-template <typename Pick>
-std::string tracks_text(Pick pick)
-{
-    int count = 0;
-    for (int t = 1; t <= LAST_TRACK; ++t)
-        count += pick(t) ? 1 : 0;
-    if (count == 0)
-        return "none";
-    return (count == 1 ? "track " : "tracks ") + track_list(pick);
-}
-
-template <typename Pick>
-nlohmann::ordered_json track_array(Pick pick)
-{
-    auto list = nlohmann::ordered_json::array();
-    for (int t = 1; t <= LAST_TRACK; ++t)
-        if (pick(t))
-            list.push_back(t);
-    return list;
-}
-
-bool unformatted(const DiskReport& report, int t)
-{
-    return track_of(report, t).present && !track_of(report, t).formatted;
-}
-bool missing(const DiskReport& report, int t)
-{
-    return !track_of(report, t).present;
-}
-bool too_long(const DiskReport& report, int t)
-{
-    return track_of(report, t).revolution > static_cast<int>(gcr::G64_MAX_TRACK_SIZE);
-}
 bool missing_d64_track(const DiskReport& report)
 {
     for (int t = 1; t <= D64_LAST_TRACK; ++t)
         if (missing(report, t))
             return true;
     return false;
-}
-
-std::string tenths_text(int tenths)
-{
-    return format("%d.%d", tenths / TENTHS_PER_UNIT, tenths % TENTHS_PER_UNIT);
-}
-
-// The same figure as a JSON number.
-double per_cent(int tenths)
-{
-    return static_cast<double>(tenths) / TENTHS_PER_UNIT;
 }
 
 int code_value(SectorErrorCode code)
@@ -161,26 +71,9 @@ void write_track_row(int t, const TrackReport& tr, std::FILE* out)
         return;
     }
     std::fprintf(out, "%5d %5d %4d  %d/%d ", t, tr.block, tr.half_track, tr.zone, tr.standard_zone);
-    if (tr.revolution != 0)
-        std::fprintf(out, " %5d %6s%%", tr.revolution,
-                     tenths_text(capacity_tenths(tr.revolution, gcr::track_capacity(t))).c_str());
-    else
-        std::fprintf(out, " %5s %7s", "none", "-");
-    std::fprintf(out, " %5d %7d ", tr.syncs, tr.longest_stretch);
-    if (tr.decoded)
-        std::fprintf(out, " %3d %5d %4d ", tr.sectors, tr.found, tr.good);
-    else
-        std::fprintf(out, " %3s %5s %4s ", "-", "-", "-");
-    std::fprintf(out, " %6d %6d\n", tr.past.differ, tr.past.compared);
-
-    if (!tr.formatted)
-        std::fprintf(out, "        unformatted: %s\n",
-                     tr.revolution == 0 ? "no revolution found" : "no header block in the revolution");
-    const std::string bad = tr.decoded ? bad_sector_text(tr) : "";
-    if (!bad.empty())
-        std::fprintf(out, "        %s\n", bad.c_str());
-    if (tr.foreign != 0)
-        std::fprintf(out, "        foreign headers (track/sector): %s\n", foreign_text(tr).c_str());
+    write_revolution_columns(t, tr, out);
+    std::fprintf(out, "  %6d %6d\n", tr.past.differ, tr.past.compared);
+    write_track_notes(tr, out);
 }
 
 void write_block_row(const BlockReport& b, std::FILE* out)
@@ -293,7 +186,86 @@ std::string ratio_text(const RatioRange& ratio)
     return tenths_text(ratio.min_tenths) + "% to " + tenths_text(ratio.max_tenths) + "%";
 }
 
-// Each thing a D64 of the disk would lose, as a short text.
+nlohmann::ordered_json track_json(int t, const TrackReport& tr)
+{
+    nlohmann::ordered_json j;
+    j["track"] = t;
+    j["present"] = tr.present;
+    j["standard_zone"] = tr.standard_zone;
+    if (!tr.present)
+        return j;
+    j["block"] = tr.block;
+    j["half_track"] = tr.half_track;
+    j["zone"] = tr.zone;
+    add_revolution_json(t, tr, j);
+    j["past_cycle"] = {{"compared", tr.past.compared}, {"differ", tr.past.differ}};
+    return j;
+}
+
+nlohmann::ordered_json block_json(const BlockReport& b)
+{
+    nlohmann::ordered_json j;
+    j["block"] = b.block;
+    j["half_track"] = b.half_track;
+    j["zone"] = b.zone;
+    j["revolution"] = b.revolution != 0 ? nlohmann::ordered_json(b.revolution) : nlohmann::ordered_json(nullptr);
+    j["syncs"] = b.syncs;
+    j["syncs_counted_in"] = b.syncs_in_revolution ? "revolution" : "block";
+    j["headers_of_track"] = b.headers_of != 0 ? nlohmann::ordered_json(b.headers_of) : nlohmann::ordered_json(nullptr);
+    return j;
+}
+
+} // namespace
+
+bool unformatted(const DiskReport& report, int t)
+{
+    const TrackReport& tr = track_of(report, t);
+    return tr.present && !tr.formatted && !tr.too_long;
+}
+bool missing(const DiskReport& report, int t)
+{
+    return !track_of(report, t).present;
+}
+bool too_long(const DiskReport& report, int t)
+{
+    return track_of(report, t).revolution > static_cast<int>(gcr::G64_MAX_TRACK_SIZE);
+}
+std::string tenths_text(int tenths)
+{
+    return format("%d.%d", tenths / TENTHS_PER_UNIT, tenths % TENTHS_PER_UNIT);
+}
+
+double per_cent(int tenths)
+{
+    return static_cast<double>(tenths) / TENTHS_PER_UNIT;
+}
+
+void write_revolution_columns(int t, const TrackReport& tr, std::FILE* out)
+{
+    if (tr.revolution != 0)
+        std::fprintf(out, " %5d %6s%%", tr.revolution,
+                     tenths_text(capacity_tenths(tr.revolution, gcr::track_capacity(t))).c_str());
+    else
+        std::fprintf(out, " %5s %7s", "none", "-");
+    std::fprintf(out, " %5d %7d ", tr.syncs, tr.longest_stretch);
+    if (tr.decoded)
+        std::fprintf(out, " %3d %5d %4d", tr.sectors, tr.found, tr.good);
+    else
+        std::fprintf(out, " %3s %5s %4s", "-", "-", "-");
+}
+
+void write_track_notes(const TrackReport& tr, std::FILE* out)
+{
+    if (!tr.formatted && !tr.too_long)
+        std::fprintf(out, "        unformatted: %s\n",
+                     tr.revolution == 0 ? "no revolution found" : "no header block in the revolution");
+    const std::string bad = tr.decoded ? bad_sector_text(tr) : "";
+    if (!bad.empty())
+        std::fprintf(out, "        %s\n", bad.c_str());
+    if (tr.foreign != 0)
+        std::fprintf(out, "        foreign headers (track/sector): %s\n", foreign_text(tr).c_str());
+}
+
 std::vector<std::string> image_type_reasons(const DiskReport& report)
 {
     std::vector<std::string> reasons;
@@ -332,17 +304,8 @@ std::vector<std::string> image_type_reasons(const DiskReport& report)
     return reasons;
 }
 
-nlohmann::ordered_json track_json(int t, const TrackReport& tr)
+void add_revolution_json(int t, const TrackReport& tr, Json& j)
 {
-    nlohmann::ordered_json j;
-    j["track"] = t;
-    j["present"] = tr.present;
-    j["standard_zone"] = tr.standard_zone;
-    if (!tr.present)
-        return j;
-    j["block"] = tr.block;
-    j["half_track"] = tr.half_track;
-    j["zone"] = tr.zone;
     j["formatted"] = tr.formatted;
     if (tr.revolution != 0) {
         j["revolution"] = tr.revolution;
@@ -376,24 +339,71 @@ nlohmann::ordered_json track_json(int t, const TrackReport& tr)
         foreign.push_back({{"track", f.track}, {"sector", f.sector}});
     }
     j["foreign_headers"] = {{"count", tr.foreign}, {"listed", foreign}};
-    j["past_cycle"] = {{"compared", tr.past.compared}, {"differ", tr.past.differ}};
-    return j;
 }
 
-nlohmann::ordered_json block_json(const BlockReport& b)
+void write_id_agreement(const DiskReport& report, std::FILE* out)
 {
-    nlohmann::ordered_json j;
-    j["block"] = b.block;
-    j["half_track"] = b.half_track;
-    j["zone"] = b.zone;
-    j["revolution"] = b.revolution != 0 ? nlohmann::ordered_json(b.revolution) : nlohmann::ordered_json(nullptr);
-    j["syncs"] = b.syncs;
-    j["syncs_counted_in"] = b.syncs_in_revolution ? "revolution" : "block";
-    j["headers_of_track"] = b.headers_of != 0 ? nlohmann::ordered_json(b.headers_of) : nlohmann::ordered_json(nullptr);
-    return j;
+    if (report.id_source == IdSource::none)
+        std::fputs("No sound header block on the disk.\n", out);
+    else if (report.headers_other_id == 0)
+        std::fputs("Every header carries this ID.\n", out);
+    else
+        std::fprintf(out, "%d %s another ID, on %s.\n", report.headers_other_id,
+                     report.headers_other_id == 1 ? "header carries" : "headers carry",
+                     tracks_text([&](int t) { return report.other_id_on[static_cast<std::size_t>(t)]; }).c_str());
 }
 
-} // namespace
+void write_disk_name(const DiskReport& report, std::FILE* out)
+{
+    if (report.has_name)
+        std::fprintf(out, "Disk name: \"%s\"\n", report.name.data());
+    else
+        std::fputs("Disk name: none (track 18 sector 0 does not decode)\n", out);
+}
+
+void write_summary_head(const DiskReport& report, const char* missing_label, std::FILE* out)
+{
+    std::fputs("\nSummary\n", out);
+    std::fprintf(out, "Good sectors: %d of %d\n", report.good_sectors, report.total_sectors);
+    std::fprintf(out, "%s: %s\n", missing_label, track_list([&](int t) { return missing(report, t); }).c_str());
+    std::fprintf(out, "Unformatted tracks: %s\n", track_list([&](int t) { return unformatted(report, t); }).c_str());
+    std::fprintf(out, "Revolutions longer than %d bytes: %s\n", static_cast<int>(gcr::G64_MAX_TRACK_SIZE),
+                 tracks_text([&](int t) { return too_long(report, t); }).c_str());
+    std::fprintf(out, "Revolution length against zone capacity, tracks 1 to 35: %s\n",
+                 report.ratio ? ratio_text(*report.ratio).c_str() : "none (no revolution found)");
+}
+
+void write_image_type(const DiskReport& report, std::FILE* out)
+{
+    std::fprintf(out, "Image type that keeps everything: %s\n", report.keeps_as_d64 ? "D64" : "G64");
+    for (const std::string& reason : image_type_reasons(report))
+        std::fprintf(out, "  - %s\n", reason.c_str());
+}
+
+Json disk_id_json(const DiskReport& report)
+{
+    return {
+        {"bytes", {report.id[0], report.id[1]}},
+        {"hex", id_text(report.id)},
+        {"source", gcr::id_source_name(report.id_source)},
+        {"headers_with_other_id", report.headers_other_id},
+        {"tracks_with_other_id", track_array([&](int t) { return report.other_id_on[static_cast<std::size_t>(t)]; })},
+    };
+}
+
+Json summary_head_json(const DiskReport& report)
+{
+    return {
+        {"good_sectors", report.good_sectors},
+        {"sectors", report.total_sectors},
+        {"missing_tracks", track_array([&](int t) { return missing(report, t); })},
+        {"unformatted_tracks", track_array([&](int t) { return unformatted(report, t); })},
+        {"long_tracks", track_array([&](int t) { return too_long(report, t); })},
+        {"revolution_ratio", report.ratio ? Json{{"min", per_cent(report.ratio->min_tenths)},
+                                                 {"max", per_cent(report.ratio->max_tenths)}}
+                                          : Json(nullptr)},
+    };
+}
 
 std::string id_text(const DiskId& id)
 {
@@ -404,18 +414,8 @@ void write_table(const DiskReport& report, const std::string& dump_name, std::FI
 {
     std::fprintf(out, "Dump: %s\n", terminal_text(dump_name).c_str());
     std::fprintf(out, "Disk ID: %s\n", id_line(report).c_str());
-    if (report.id_source == IdSource::none)
-        std::fputs("No sound header block on the disk.\n", out);
-    else if (report.headers_other_id == 0)
-        std::fputs("Every header carries this ID.\n", out);
-    else
-        std::fprintf(out, "%d %s another ID, on %s.\n", report.headers_other_id,
-                     report.headers_other_id == 1 ? "header carries" : "headers carry",
-                     tracks_text([&](int t) { return report.other_id_on[static_cast<std::size_t>(t)]; }).c_str());
-    if (report.has_name)
-        std::fprintf(out, "Disk name: \"%s\"\n", report.name.data());
-    else
-        std::fputs("Disk name: none (track 18 sector 0 does not decode)\n", out);
+    write_id_agreement(report, out);
+    write_disk_name(report, out);
     if (report.id_source != IdSource::track18)
         std::fprintf(out, "%s\n", sources_line(report).c_str());
 
@@ -435,14 +435,7 @@ void write_table(const DiskReport& report, const std::string& dump_name, std::FI
             write_block_row(report.other[static_cast<std::size_t>(i)], out);
     }
 
-    std::fputs("\nSummary\n", out);
-    std::fprintf(out, "Good sectors: %d of %d\n", report.good_sectors, report.total_sectors);
-    std::fprintf(out, "Tracks not in the dump: %s\n", track_list([&](int t) { return missing(report, t); }).c_str());
-    std::fprintf(out, "Unformatted tracks: %s\n", track_list([&](int t) { return unformatted(report, t); }).c_str());
-    std::fprintf(out, "Revolutions longer than %d bytes: %s\n", static_cast<int>(gcr::G64_MAX_TRACK_SIZE),
-                 tracks_text([&](int t) { return too_long(report, t); }).c_str());
-    std::fprintf(out, "Revolution length against zone capacity, tracks 1 to 35: %s\n",
-                 report.ratio ? ratio_text(*report.ratio).c_str() : "none (no revolution found)");
+    write_summary_head(report, "Tracks not in the dump", out);
     std::fprintf(out, "Blocks past the %d the track table can describe: ", MAX_BLOCKS);
     if (!report.past_table)
         std::fputs("not counted: not a regular file\n", out);
@@ -451,24 +444,16 @@ void write_table(const DiskReport& report, const std::string& dump_name, std::FI
     else
         std::fprintf(out, "%ju (%ju bytes), not read\n", report.past_table->blocks, report.past_table->bytes);
     std::fprintf(out, "maked64: %s\n", maked64_line(report).c_str());
-    std::fprintf(out, "Image type that keeps everything: %s\n", report.keeps_as_d64 ? "D64" : "G64");
-    for (const std::string& reason : image_type_reasons(report))
-        std::fprintf(out, "  - %s\n", reason.c_str());
+    write_image_type(report, out);
 }
 
 nlohmann::ordered_json report_json(const DiskReport& report, const std::string& dump_name)
 {
     nlohmann::ordered_json j;
     j["dump"] = dump_name;
-    j["disk_id"] = {
-        {"bytes", {report.id[0], report.id[1]}},
-        {"hex", id_text(report.id)},
-        {"source", gcr::id_source_name(report.id_source)},
-        {"headers_with_other_id", report.headers_other_id},
-        {"tracks_with_other_id", track_array([&](int t) { return report.other_id_on[static_cast<std::size_t>(t)]; })},
-        {"track18_block", report.track18.block},
-        {"from_blocks", id_blocks(report)},
-    };
+    j["disk_id"] = disk_id_json(report);
+    j["disk_id"]["track18_block"] = report.track18.block;
+    j["disk_id"]["from_blocks"] = id_blocks(report);
     j["disk_name"] = report.has_name ? nlohmann::ordered_json(report.name.data()) : nlohmann::ordered_json(nullptr);
     j["disk_name_block"] = report.has_name ? nlohmann::ordered_json(track_of(report, gcr::DIRECTORY_TRACK).block)
                                            : nlohmann::ordered_json(nullptr);
@@ -480,26 +465,16 @@ nlohmann::ordered_json report_json(const DiskReport& report, const std::string& 
     for (int i = 0; i < report.blocks; ++i)
         blocks.push_back(block_json(report.other[static_cast<std::size_t>(i)]));
     j["other_blocks"] = blocks;
-    j["summary"] = {
-        {"good_sectors", report.good_sectors},
-        {"sectors", report.total_sectors},
-        {"missing_tracks", track_array([&](int t) { return missing(report, t); })},
-        {"unformatted_tracks", track_array([&](int t) { return unformatted(report, t); })},
-        {"long_tracks", track_array([&](int t) { return too_long(report, t); })},
-        {"revolution_ratio", report.ratio ? nlohmann::ordered_json{{"min", per_cent(report.ratio->min_tenths)},
-                                                                   {"max", per_cent(report.ratio->max_tenths)}}
-                                          : nlohmann::ordered_json(nullptr)},
-        {"blocks_past_table", report.past_table ? nlohmann::ordered_json{{"count", report.past_table->blocks},
-                                                                         {"bytes", report.past_table->bytes}}
-                                                : nlohmann::ordered_json(nullptr)},
-        {"maked64",
-         {{"converts", report.maked64_stop == Maked64Stop::none},
-          {"message", report.maked64_stop == Maked64Stop::none ? nlohmann::ordered_json(nullptr)
-                                                               : nlohmann::ordered_json(maked64_message(report))}}},
-        {"image_type", report.keeps_as_d64 ? "D64" : "G64"},
-        {"image_type_reasons", image_type_reasons(report)},
-        {"d64_tracks_complete", !missing_d64_track(report)},
-    };
+    Json& summary = j["summary"] = summary_head_json(report);
+    summary["blocks_past_table"] = report.past_table ? Json{{"count", report.past_table->blocks},
+                                                            {"bytes", report.past_table->bytes}}
+                                                     : Json(nullptr);
+    summary["maked64"] = {{"converts", report.maked64_stop == Maked64Stop::none},
+                          {"message", report.maked64_stop == Maked64Stop::none ? Json(nullptr)
+                                                                               : Json(maked64_message(report))}};
+    summary["image_type"] = report.keeps_as_d64 ? "D64" : "G64";
+    summary["image_type_reasons"] = image_type_reasons(report);
+    summary["d64_tracks_complete"] = !missing_d64_track(report);
     return j;
 }
 

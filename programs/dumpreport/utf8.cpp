@@ -7,9 +7,13 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstdio>
 
 namespace dumpreport {
 namespace {
+
+// Characters a terminal takes as controls: C0, DEL and C1.
+constexpr char32_t C0_END = 0x20, DELETE = 0x7F, C1_FIRST = 0x80, C1_LAST = 0x9F;
 
 constexpr char32_t ASCII_END = 0x80;
 constexpr std::uint8_t CONTINUATION_MASK = 0xC0, CONTINUATION = 0x80, CONTINUATION_BITS = 0x3F;
@@ -57,6 +61,22 @@ Utf8Piece utf8_piece(std::string_view text, std::size_t at)
         return {text.substr(at, form.size), true, cp};
     }
     return invalid; // a continuation byte, or 0xF8 to 0xFF
+}
+
+std::string terminal_text(std::string_view text)
+{
+    return rewrite_utf8(text, [](const Utf8Piece& piece, std::string& out) {
+        const char32_t c = piece.code_point;
+        if (piece.valid && !(c < C0_END || c == DELETE || (c >= C1_FIRST && c <= C1_LAST))) {
+            out += piece.bytes;
+            return;
+        }
+        for (const char b : piece.bytes) {
+            std::array<char, 5> hex{};
+            std::snprintf(hex.data(), hex.size(), "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(b)));
+            out += hex.data();
+        }
+    });
 }
 
 } // namespace dumpreport

@@ -37,4 +37,8 @@ std::string rewrite_utf8(std::string_view text, Show show)
     return out;
 }
 
+// The text as it may reach a terminal: its controls (C0, DEL, C1) and
+// every byte of malformed UTF-8 as \xHH of their bytes, the rest as it is.
+std::string terminal_text(std::string_view text);
+
 } // namespace dumpreport
