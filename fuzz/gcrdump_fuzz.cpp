@@ -1,10 +1,12 @@
-// gcrdump's reading of a dump, in memory, on any input: the slot choice,
-// the decoded disk and both images. Besides surviving, an input with a
-// sound header must give images of the layouts the rules allow: a G64 of
+// gcrdump's reading of an input, in memory, on any input: the common step
+// that tells a dump from a G64 image, the slot choice or the image's
+// records, the decoded disk and both images. Besides surviving, an input
+// that is read must give images of the layouts the rules allow: a G64 of
 // 684 bytes of tables and one record of 2 + its largest track size per
-// slot that is not empty, that size from 7928 to 8184, every speed entry a
-// zone, every offset inside the image; a D64 of 35 or 40 tracks with or
-// without error bytes, whose error bytes are its codes.
+// slot that is not empty, that size from 7928 to 8184 for a dump (to the
+// header's 16-bit limit for a G64's records), every speed entry a zone,
+// every offset inside the image; a D64 of 35 or 40 tracks with or without
+// error bytes, whose error bytes are its codes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 #include "d64_image.hpp"
 #include "disk.hpp"
 #include "g64_image.hpp"
+#include "gcr/g64_layout.hpp"
+#include "input_source.hpp"
 
 namespace {
 
@@ -31,14 +35,21 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const rawdump::DumpView dump{std::span(data, size)};
-    if (rawdump::read_dump_header(dump) != rawdump::DumpHeaderStatus::ok)
+    support::LoadedDump file;
+    file.bytes.assign(data, data + size);
+    gcrdump::LoadedInput input;
+    std::string error;
+    if (!gcrdump::take_input(std::move(file), input, error)) {
+        check(!error.empty());
         return 0;
+    }
     const auto disk = std::make_unique<gcrdump::DecodedDisk>();
-    gcrdump::decode_disk(dump, {true, true}, *disk);
+    gcrdump::decode_disk(input, {true, true}, *disk);
 
     const gcrdump::G64Image g64 = gcrdump::make_g64_image(*disk, std::nullopt);
-    check(g64.max_track_size >= gcr::G64_MAX_TRACK_SIZE && g64.max_track_size <= gcr::MAX_CYCLE_LENGTH);
+    const std::size_t largest =
+        input.kind == gcrdump::InputKind::dump ? gcr::MAX_CYCLE_LENGTH : gcr::G64_LARGEST_STATED_SIZE;
+    check(g64.max_track_size >= gcr::G64_MAX_TRACK_SIZE && g64.max_track_size <= largest);
     std::size_t records = 0;
     for (std::size_t slot = 0; slot < gcr::G64_TRACK_SLOTS; ++slot) {
         const std::uint32_t offset = le32(g64.bytes, gcr::G64_HEADER_SIZE + 4 * slot);

@@ -550,10 +550,13 @@ TEST(GcrdumpStreams, ParallelRunsPrintJsonLinesInArgumentOrder)
         name += std::to_string(i);
         name += ".raw";
         names.push_back(name);
-        if (i == 2)
-            fixture::write_file(dir.path / name, Bytes(100, 0));
-        else
+        if (i == 2) {
+            Bytes cut = fixture::disk_dump(ID, 35); // the magic, then the header cut short
+            cut.resize(100);
+            fixture::write_file(dir.path / name, cut);
+        } else {
             fixture::write_file(dir.path / name, fixture::disk_dump(ID, i == 0 ? 40 : i == 4 ? 20 : 35));
+        }
         args.push_back(name);
     }
     const auto r = gcrdump(args, dir.path);

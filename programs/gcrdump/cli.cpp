@@ -109,16 +109,17 @@ Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, 
 
     CLI::App* d64 = app.add_subcommand("d64", "Write a D64 image of every track the disk uses");
     add_image_options(*d64, o);
+    d64->get_option("DUMP")->description("Raw track dumps or G64 images (- for standard input, which needs -o)");
     const std::map<std::string, TrackChoice> choices = {
         {"35", TrackChoice::standard}, {"40", TrackChoice::extended}, {"auto", TrackChoice::in_use}};
     d64->add_option("--tracks", o.tracks, "Tracks the image keeps: 35, 40 or auto (default: auto)")
         ->transform(CLI::CheckedTransformer(choices))
         ->type_name("35|40|auto");
 
-    CLI::App* info = app.add_subcommand("info", "Report on each dump's health, as dumpinfo does");
+    CLI::App* info = app.add_subcommand("info", "Report on each dump's health, as dumpinfo does, or a G64 image's");
     info->add_flag("--json", o.json, "One compact JSON document per dump per line");
     info->add_option("--svg", o.svg, "Draw the disk map of the one DUMP into FILE")->type_name("FILE");
-    info->add_option("DUMP", o.dumps, "Raw track dumps (- for standard input)")->required();
+    info->add_option("DUMP", o.dumps, "Raw track dumps or G64 images (- for standard input)")->required();
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "dump_source.hpp"
+#include "input_source.hpp"
 #include "runner.hpp"
 #include "safe_file.hpp"
 #include "status.hpp"
@@ -84,17 +84,19 @@ JobOutput convert_one(const Options& options, const ImageFormat& format, const P
     std::optional<std::string> error = plan.refusal[i];
     std::optional<MadeImage> made;
     if (!error) {
-        support::LoadedDump dump;
+        LoadedInput input;
         std::string load_error;
-        if (!load_checked_dump(dump_name, dump, load_error)) {
+        if (!load_input(dump_name, input, load_error)) {
             error = load_error;
+        } else if (input.kind == InputKind::g64 && format.g64_refusal != nullptr) {
+            error = format.g64_refusal;
         } else {
             const auto disk = std::make_unique<DecodedDisk>();
-            decode_disk(dump.view(), format.parts, *disk);
+            decode_disk(input, format.parts, *disk);
             made = format.make(*disk);
             std::vector<FileIdentity> protect = plan.dumps;
-            if (dump.identified)
-                protect.push_back({dump.dev, dump.ino});
+            if (input.file.identified)
+                protect.push_back({input.file.dev, input.file.ino});
             error = image_on_stdout ? write_to_stream(out, made->bytes, protect)
                                     : write_safely(image_name, made->bytes, SafeWrite{options.force, protect});
         }
@@ -127,11 +129,6 @@ JobOutput convert_one(const Options& options, const ImageFormat& format, const P
 std::string counted(long n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string json_line(const Json& j)
-{
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 int run_conversions(const Options& options, const ImageFormat& format, std::FILE* out, std::FILE* err)

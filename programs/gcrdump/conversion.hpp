@@ -1,7 +1,8 @@
-// What g64 and d64 share: for each dump of the call, the dump loaded and
-// checked, its disk decoded, the image made by the command's format and
-// written safely, and one line (or JSON object) telling what came of it;
-// all in parallel, printed in the order of the arguments.
+// What g64 and d64 share: for each dump (or G64 image) of the call, the
+// input loaded and checked, its disk decoded, the image made by the
+// command's format and written safely, and one line (or JSON object)
+// telling what came of it; all in parallel, printed in the order of the
+// arguments.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cli.hpp"
 #include "disk.hpp"
+#include "json_line.hpp"
 
 namespace gcrdump {
-
-using Json = nlohmann::ordered_json;
 
 // What a format made of one decoded disk.
 struct MadeImage {
@@ -30,6 +28,7 @@ struct MadeImage {
 
 struct ImageFormat {
     const char* extension;             // of an image named beside its dump: ".g64"
+    const char* g64_refusal;           // why a G64 image is no input; null when it is one
     DecodeParts parts;                 // what of the disk the image needs
     std::function<MadeImage(const DecodedDisk&)> make;
     Json failed_fields;                // the JSON fields when there is no image: each null
@@ -40,8 +39,5 @@ int run_conversions(const Options& options, const ImageFormat& format, std::FILE
 
 // Plural for counts in summaries: "1 filler", "3 fillers".
 std::string counted(long n, const char* one, const char* many);
-
-// A JSON line as every command prints it: compact, invalid UTF-8 replaced.
-std::string json_line(const Json& j);
 
 } // namespace gcrdump

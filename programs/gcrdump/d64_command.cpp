@@ -45,7 +45,7 @@ MadeImage make(const DecodedDisk& disk, const Options& options)
 
 int run_d64(const Options& options, std::FILE* out, std::FILE* err)
 {
-    const ImageFormat format{".d64", {false, true}, [&](const DecodedDisk& disk) { return make(disk, options); },
+    const ImageFormat format{".d64", nullptr, {false, true}, [&](const DecodedDisk& disk) { return make(disk, options); },
                              {{"tracks", nullptr}, {"id", nullptr}, {"sectors", nullptr}, {"good", nullptr},
                               {"codes", nullptr}}};
     return run_conversions(options, format, out, err);

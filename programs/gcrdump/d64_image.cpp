@@ -20,13 +20,18 @@ int tracks_kept(const DecodedDisk& disk, TrackChoice choice)
 
 } // namespace
 
+std::span<const gcr::TrackSectors> d64_kept_tracks(const DecodedDisk& disk, TrackChoice choice)
+{
+    return std::span(disk.sectors.track).subspan(gcr::FIRST_TRACK, static_cast<std::size_t>(tracks_kept(disk, choice)));
+}
+
 D64Image make_d64_image(const DecodedDisk& disk, TrackChoice choice)
 {
     D64Image image;
-    image.tracks = tracks_kept(disk, choice);
+    const auto kept = d64_kept_tracks(disk, choice);
+    image.tracks = static_cast<int>(kept.size());
     image.id = disk.sectors.id;
     image.sectors = static_cast<int>(gcr::d64_sectors(image.tracks));
-    const auto kept = std::span(disk.sectors.track).subspan(gcr::FIRST_TRACK, static_cast<std::size_t>(image.tracks));
     image.bytes = gcr::d64_image_of(kept);
     for (const gcr::TrackSectors& track : kept)
         for (int s = 0; s < track.count; ++s) {

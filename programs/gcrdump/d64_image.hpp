@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "cli.hpp"
@@ -25,5 +26,10 @@ struct D64Image {
 
 // REQUIRES: `disk` decoded with its sectors.
 D64Image make_d64_image(const DecodedDisk& disk, TrackChoice tracks);
+
+// The decoded tracks such an image keeps, track 1 first: 35, 40, or as
+// the disk uses them.
+// REQUIRES: `disk` decoded with its sectors.
+std::span<const gcr::TrackSectors> d64_kept_tracks(const DecodedDisk& disk, TrackChoice tracks);
 
 } // namespace gcrdump

@@ -1,7 +1,12 @@
-// A dump as gcrdump's commands see it: for every G64 slot the block chosen
-// for it and the revolution cut out of that block, and the disk's sectors
-// decoded from the full tracks' blocks. Every command works from this one
-// value, whatever it writes.
+// An input as gcrdump's commands see it: for every G64 slot the
+// revolution it holds, and the disk's sectors decoded from the full
+// tracks. Every command works from this one value, whatever it writes and
+// whether the input is a dump or a G64 image.
+//
+// From a dump, each slot takes its block and the revolution cut out of
+// it; from a G64 image, each slot's record is its revolution already, and
+// the sectors are decoded from the full tracks' records as the image's
+// disk is read (gcr/g64_disk.hpp).
 #pragma once
 
 #include <array>
@@ -14,21 +19,26 @@
 #include "dump/dump.hpp"
 #include "dump/slots.hpp"
 #include "gcr/g64_format.hpp"
+#include "input_source.hpp"
 
 namespace gcrdump {
 
 struct SlotRead {
-    std::optional<std::size_t> block; // the block chosen for the slot, when in the dump
-    // The speed zone of that block's own track-table pair; without a block,
-    // the standard zone of a full track and 0 for a half track.
+    std::optional<std::size_t> block; // a dump's block chosen for the slot, when in the dump
+    // The speed zone of that block's own track-table pair, or the G64
+    // slot's speed entry when it names a zone; else the standard zone of a
+    // full track and 0 for a half track.
     int zone = 0;
-    // One revolution as extract_track_cycle cuts and rotates it; empty
-    // when the slot has no block or no revolution was found in it.
+    // From a dump, one revolution as extract_track_cycle cuts and rotates
+    // it (at most MAX_CYCLE_LENGTH bytes), empty when the slot has no block
+    // or no revolution was found in it; from a G64 image, the slot's record
+    // as it is (up to G64_LARGEST_STATED_SIZE bytes), empty when the slot
+    // holds none.
     std::vector<std::uint8_t> revolution;
 };
 
 struct DecodedDisk {
-    rawdump::SlotBlocks blocks;
+    rawdump::SlotBlocks blocks; // a dump's; none for a G64 image
     std::array<SlotRead, gcr::G64_TRACK_SLOTS> slot;
     rawdump::DiskSectors sectors;
 };
@@ -39,9 +49,9 @@ struct DecodeParts {
     bool sectors = true;
 };
 
-// Chooses every slot's block and decodes the parts asked for.
-// REQUIRES: read_dump_header(dump) == ok.
-void decode_disk(rawdump::DumpView dump, const DecodeParts& parts, DecodedDisk& disk);
+// Decodes the parts asked for of `input` (as load_input gives it): of a
+// dump, after choosing every slot's block.
+void decode_disk(const LoadedInput& input, const DecodeParts& parts, DecodedDisk& disk);
 
 // True for the slots of full tracks (even slots: track 1, 2, ... 42).
 constexpr bool is_full_track_slot(std::size_t slot)

@@ -21,6 +21,9 @@ Json optional_number(const std::optional<std::size_t>& n)
     return n ? Json(*n) : Json(nullptr);
 }
 
+// A G64 image holds its slots already: the command has nothing to add.
+const char* G64_INPUT_REFUSAL = "a G64 image already: gcrdump g64 converts raw track dumps only";
+
 const char* WALK_WARNING = "no track-table pair names a half track from 2 to 85; the full tracks take the blocks "
                            "the converters' walk takes, and the half tracks none";
 
@@ -59,7 +62,7 @@ MadeImage make(const DecodedDisk& disk, const Options& options)
 
 int run_g64(const Options& options, std::FILE* out, std::FILE* err)
 {
-    const ImageFormat format{".g64", {true, false}, [&](const DecodedDisk& disk) { return make(disk, options); },
+    const ImageFormat format{".g64", G64_INPUT_REFUSAL, {true, false}, [&](const DecodedDisk& disk) { return make(disk, options); },
                              {{"slots", nullptr}}};
     return run_conversions(options, format, out, err);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <vector>
 
 #include "gcr/g64_layout.hpp"
 #include "gcr/geometry.hpp"
@@ -17,10 +18,11 @@ G64Image make_g64_image(const DecodedDisk& disk, std::optional<std::size_t> max_
     for (const SlotRead& s : disk.slot)
         image.longest = std::max(image.longest, s.revolution.size());
     image.max_track_size = max_track_size.value_or(std::max(gcr::G64_MAX_TRACK_SIZE, image.longest));
-    assert(image.max_track_size <= gcr::MAX_CYCLE_LENGTH);
+    assert(image.max_track_size <= gcr::G64_LARGEST_STATED_SIZE);
 
-    // What each slot's record keeps, laid out at once into its own area.
-    std::vector<std::array<std::uint8_t, gcr::MAX_CYCLE_LENGTH>> areas(gcr::G64_TRACK_SLOTS);
+    // What each slot's record keeps, laid out at once into its own area,
+    // room for the filler or the whole revolution, whichever is longer.
+    std::vector<std::vector<std::uint8_t>> areas(gcr::G64_TRACK_SLOTS);
     std::array<bool, gcr::G64_TRACK_SLOTS> has_record{};
     gcr::G64Table speeds{};
     bool all_read = true, any_cut = false;
@@ -29,7 +31,8 @@ G64Image make_g64_image(const DecodedDisk& disk, std::optional<std::size_t> max_
         G64SlotFacts& facts = image.slot[slot];
         facts.block = read.block;
         facts.revolution = read.revolution.size();
-        std::copy(read.revolution.begin(), read.revolution.end(), areas[slot].begin());
+        areas[slot].assign(read.revolution.begin(), read.revolution.end());
+        areas[slot].resize(std::max(facts.revolution, image.max_track_size));
         if (is_full_track_slot(slot)) {
             const int track = track_of_slot(slot);
             const gcr::G64Track kept =

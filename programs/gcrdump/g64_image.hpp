@@ -42,8 +42,8 @@ struct G64Image {
     bool clean = false;
 };
 
-// REQUIRES: `disk` decoded with its revolutions; max_track_size, when
-// given, from 7692 to 8184.
+// REQUIRES: `disk` decoded with its revolutions, none longer than
+// G64_LARGEST_STATED_SIZE; max_track_size, when given, from 7692 to 8184.
 G64Image make_g64_image(const DecodedDisk& disk, std::optional<std::size_t> max_track_size);
 
 } // namespace gcrdump

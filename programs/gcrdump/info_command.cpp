@@ -1,5 +1,6 @@
 // gcrdump info: the dump report of each dump, through the report's own
-// code, with the blocks gcrdump's images take where they are not the walk's.
+// code, with the blocks gcrdump's images take where they are not the walk's;
+// the image report of each G64 image, through the same code where it applies.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,8 +8,10 @@
 
 #include "commands.hpp"
 #include "dump/slots.hpp"
-#include "dump_source.hpp"
 #include "dumpreport/dumpreport.hpp"
+#include "dumpreport/g64_report.hpp"
+#include "gcr/g64_reader.hpp"
+#include "input_source.hpp"
 #include "runner.hpp"
 #include "safe_file.hpp"
 #include "status.hpp"
@@ -62,19 +65,29 @@ JobOutput report_one(const Options& options, std::size_t i)
 {
     const std::string& name = options.dumps[i];
     JobOutput o;
-    support::LoadedDump dump;
+    LoadedInput input;
     std::string error;
-    if (!load_checked_dump(name, dump, error)) {
+    if (!load_input(name, input, error)) {
         o.err = "gcrdump: " + shown_dump_name(name) + ": " + error + "\n";
         o.status = STATUS_FAILED;
         return o;
     }
     MemoryStream text, errors, map;
-    const dumpreport::ReaderBlocks blocks = gcrdump_blocks(dump.view());
     const dumpreport::ReportFormat format{options.json, -1};
     std::FILE* map_file = options.svg ? map.file() : nullptr;
-    o.status = dumpreport::write_report(dump.view(), dump.file_size, shown_dump_name(name), format, map_file,
-                                        options.svg.value_or(""), text.file(), errors.file(), &blocks);
+    const std::string shown = shown_dump_name(name);
+    switch (input.kind) {
+    case InputKind::dump: {
+        const dumpreport::ReaderBlocks blocks = gcrdump_blocks(input.dump());
+        o.status = dumpreport::write_report(input.dump(), input.file.file_size, shown, format, map_file,
+                                            options.svg.value_or(""), text.file(), errors.file(), &blocks);
+        break;
+    }
+    case InputKind::g64:
+        o.status = dumpreport::write_g64_report(gcr::read_g64(input.bytes()), shown, format, map_file,
+                                                options.svg.value_or(""), text.file(), errors.file());
+        break;
+    }
     if (map_file != nullptr)
         map.closed(); // write_report closes the map
     o.out = text.text();
@@ -82,8 +95,8 @@ JobOutput report_one(const Options& options, std::size_t i)
     if (options.svg && o.status != STATUS_FAILED) {
         const std::string svg = map.text();
         std::vector<FileIdentity> protect;
-        if (dump.identified)
-            protect.push_back({dump.dev, dump.ino});
+        if (input.file.identified)
+            protect.push_back({input.file.dev, input.file.ino});
         // A map is drawn anew on every run, as dumpinfo draws it: it replaces an older one.
         const auto failed = write_safely(*options.svg,
                                          std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()),
