@@ -3,6 +3,7 @@
 #include "cli.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -24,7 +25,10 @@ const std::map<std::string, std::string> SYNOPSES = {
     {"g64", "gcrdump g64 [-o image] [-f] [-j n] [--max-track-size n] [--json] [-q] dump ..."},
     {"d64", "gcrdump d64 [-o image] [-f] [-j n] [--tracks 35|40|auto] [--json] [-q] dump ..."},
     {"info", "gcrdump info [--json] [--svg file] dump ..."},
+    {"verify", "gcrdump verify [--json] file ..."},
+    {"hash", "gcrdump hash [--json] file ..."},
 };
+constexpr std::array<const char*, 5> COMMANDS = {"g64", "d64", "info", "verify", "hash"};
 constexpr const char* HELP_SYNOPSIS = "gcrdump --help | --version";
 
 class SynopsisFormatter : public CLI::Formatter {
@@ -36,7 +40,7 @@ public:
             return "Usage: " + form->second + "\n";
         // The program itself: every form, one a line.
         std::string usage;
-        for (const char* command : {"g64", "d64", "info"})
+        for (const char* command : COMMANDS)
             usage += (usage.empty() ? "Usage: " : "       ") + SYNOPSES.at(command) + "\n";
         return usage + "       " + HELP_SYNOPSIS + "\n";
     }
@@ -79,6 +83,8 @@ Parsed check_counts(Options& o, std::FILE* err)
             return usage_error("--svg draws the map of one DUMP only", err);
         return {std::move(o), STATUS_CLEAN};
     }
+    if (o.command == Command::verify || o.command == Command::hash)
+        return {std::move(o), STATUS_CLEAN};
     if (o.output && o.dumps.size() != 1)
         return usage_error("-o names the image of one DUMP only", err);
     if (stdin_dumps == 1 && !o.output)
@@ -93,7 +99,8 @@ Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, 
     Options o;
     o.jobs = default_jobs();
     CLI::App app{"gcrdump: raw 1541 track dumps to G64 and D64 images that keep everything the dump holds, "
-                 "and reports on dumps",
+                 "G64 images to D64 images, reports on dumps and G64 images, checks of G64 and D64 images "
+                 "and their digests for catalogues",
                  PROGRAM};
     app.formatter(std::make_shared<SynopsisFormatter>());
     app.set_version_flag("--version", std::string(PROGRAM) + " " + support::VERSION);
@@ -121,6 +128,16 @@ Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, 
     info->add_option("--svg", o.svg, "Draw the disk map of the one DUMP into FILE")->type_name("FILE");
     info->add_option("DUMP", o.dumps, "Raw track dumps or G64 images (- for standard input)")->required();
 
+    CLI::App* verify = app.add_subcommand("verify", "Check G64 and D64 images from any writer against the rules "
+                                                    "readers keep");
+    verify->add_flag("--json", o.json, "One compact JSON object per file per line");
+    verify->add_option("FILE", o.dumps, "G64 or D64 images (- for standard input)")->required();
+
+    CLI::App* hash = app.add_subcommand("hash", "List each file's digests and, for images and dumps, the disk's "
+                                                "fingerprints and files");
+    hash->add_flag("--json", o.json, "One compact JSON object per file per line");
+    hash->add_option("FILE", o.dumps, "Any files (- for standard input)")->required();
+
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
@@ -135,6 +152,10 @@ Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, 
         o.command = Command::g64;
     else if (d64->parsed())
         o.command = Command::d64;
+    else if (verify->parsed())
+        o.command = Command::verify;
+    else if (hash->parsed())
+        o.command = Command::hash;
     else
         o.command = Command::info;
     return check_counts(o, err);

@@ -3,7 +3,12 @@
 //   gcrdump g64  [-o IMAGE] [-f] [-j N] [--max-track-size N] [--json] [-q] DUMP...
 //   gcrdump d64  [-o IMAGE] [-f] [-j N] [--tracks 35|40|auto] [--json] [-q] DUMP...
 //   gcrdump info [--json] [--svg FILE] DUMP...
+//   gcrdump verify [--json] FILE...
+//   gcrdump hash [--json] FILE...
 //   gcrdump --help | --version;  gcrdump COMMAND --help
+//
+// d64 and info take G64 images as well as dumps for DUMP; verify and hash
+// take any file.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +19,7 @@
 
 namespace gcrdump {
 
-enum class Command { g64, d64, info };
+enum class Command { g64, d64, info, verify, hash };
 
 // How many tracks a D64 keeps: 35, 40, or as the disk uses them.
 enum class TrackChoice { standard, extended, in_use };
@@ -39,7 +44,7 @@ struct Options {
     bool json = false;
     bool quiet = false;
     std::optional<std::string> svg;              // info --svg
-    std::vector<std::string> dumps;
+    std::vector<std::string> dumps;              // the DUMP (or FILE) operands
 };
 
 // What the command line asks for: options to run, or an end already
