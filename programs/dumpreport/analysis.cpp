@@ -277,7 +277,8 @@ int capacity_tenths(int revolution, int capacity)
 
 bool syncs_unlike_sectors(const TrackReport& tr)
 {
-    return tr.revolution != 0 && tr.syncs != SYNCS_PER_SECTOR * tr.sectors;
+    // A record too long to decode has no census to judge.
+    return tr.revolution != 0 && !tr.too_long && tr.syncs != SYNCS_PER_SECTOR * tr.sectors;
 }
 
 bool holds_foreign_headers(const TrackReport& tr)
