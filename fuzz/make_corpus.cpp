@@ -229,6 +229,7 @@ void compare(const fs::path& dir)
     write(dir, "one-byte-changed", pair(t18, changed, 5000));
     write(dir, "longer", pair(t18, fixture::regular_track(18, DISK_ID, 7150), 1));
     write(dir, "noise", pair(noise(6000, 7), noise(6001, 8), 9));
+}
 
 void g64_image(const fs::path& dir)
 {
