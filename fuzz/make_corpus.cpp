@@ -303,5 +303,10 @@ int main(int argc, char** argv)
     maked64(root / "gcrdump");
     g64_image(root / "g64_image");
     d64_image(root / "d64_image");
+    // gcrdump reads G64 images too, and verify and hash any file.
+    g64_image(root / "gcrdump");
+    g64_image(root / "gcrdump_image");
+    d64_image(root / "gcrdump_image");
+    maked64(root / "gcrdump_image");
     return 0;
 }
