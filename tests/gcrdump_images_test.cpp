@@ -266,6 +266,27 @@ TEST(GcrdumpG64Input, InfoOfADumpsG64AgreesWithTheDumpsReport)
 
 // --- verify -----------------------------------------------------------------
 
+// A file written as "in" and verified alone: its lines, nothing on
+// standard error, status 1 with findings and 0 without.
+struct VerifyCase {
+    std::string name;
+    Bytes file;
+    std::string out;
+};
+
+void check_verify_cases(const std::vector<VerifyCase>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
+        fixture::write_file(dir.path / "in", c.file);
+        const auto r = gcrdump({"verify", "in"}, dir.path);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, c.out.empty() ? 0 : 1);
+    }
+}
+
 TEST(GcrdumpVerify, G64RulesOneAtATime)
 {
     const Bytes sound = fixture::disk_g64(ID);
@@ -274,12 +295,7 @@ TEST(GcrdumpVerify, G64RulesOneAtATime)
     const std::uint32_t record_2 = fixture::get_le32(sound, fixture::g64_offset_entry(2));
     const std::string file = ", file " + std::to_string(size) + " bytes";
     const std::string track2_gone = "in: sector with an error code; track 2 sectors 0 to 20: code 3 (no sync)\n";
-    struct Case {
-        const char* name;
-        Bytes g64;
-        std::string out;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<VerifyCase> cases = {
         {"sound", sound, ""},
         {"a killer track", disk_g64_with([](auto& s) { track_slot(s, 20).revolution = Bytes(7142, 0xFF); }),
          "in: sector with an error code; track 20 sectors 0 to 18: code 3 (no sync)\n"},
@@ -301,15 +317,7 @@ TEST(GcrdumpVerify, G64RulesOneAtATime)
         {"a long track", disk_g64_with([](auto& s) { track_slot(s, 1).revolution = fixture::regular_track(1, ID, 7923); }),
          "in: revolution over 3% longer than its zone holds; track 1: 7923 bytes, zone 3 holds 7692\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fixture::TempDir dir;
-        fixture::write_file(dir.path / "in", c.g64);
-        const auto r = gcrdump({"verify", "in"}, dir.path);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, c.out.empty() ? 0 : 1);
-    }
+    check_verify_cases(cases);
 }
 
 // Nine files on the fixture's disk, the directory over two sectors.
@@ -353,12 +361,7 @@ TEST(GcrdumpVerify, D64SizesErrorBytesAndDirectory)
     Bytes crossed = built.image;
     link(crossed, built.chains[5][1], built.chains[6][1]);
 
-    struct Case {
-        std::string name;
-        Bytes d64;
-        std::string out;
-    };
-    std::vector<Case> cases;
+    std::vector<VerifyCase> cases;
     for (const auto& [name, d64] : sound)
         cases.push_back({name, d64, ""});
     for (const std::size_t size : {std::size_t{0}, std::size_t{174847}, std::size_t{174849}, std::size_t{300000}})
@@ -374,15 +377,7 @@ TEST(GcrdumpVerify, D64SizesErrorBytesAndDirectory)
                      "in: block count disagrees with the chain; entry 6 \"FILE3\": 3 blocks, chain 4\n"
                      "in: files share a sector; track " + std::to_string(shared_track) + " sector " +
                          std::to_string(shared_sector) + ": entry 6 \"FILE3\" and entry 7 \"FILE4\"\n"});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fixture::TempDir dir;
-        fixture::write_file(dir.path / "in", c.d64);
-        const auto r = gcrdump({"verify", "in"}, dir.path);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, c.out.empty() ? 0 : 1);
-    }
+    check_verify_cases(cases);
 }
 
 TEST(GcrdumpVerify, StatusIsTheHighestAndJsonHasALinePerFile)
