@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 
@@ -101,6 +102,7 @@ std::string too_long_for_image_text()
 
 rawdump::DumpView LoadedInput::dump() const
 {
+    assert(kind == InputKind::dump);
     const std::span<const std::uint8_t> all = file.bytes;
     return {all.first(std::min(all.size(), rawdump::DUMP_REACHABLE_SIZE))};
 }
