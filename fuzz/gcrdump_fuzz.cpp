@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto disk = std::make_unique<gcrdump::DecodedDisk>();
     gcrdump::decode_disk(dump, {true, true}, *disk);
 
-    const gcrdump::G64Image g64 = gcrdump::make_g64_image(*disk, std::nullopt);
+    const gcrdump::G64Image g64 = gcrdump::make_g64_image(disk->slot, std::nullopt);
     check(g64.max_track_size >= gcr::G64_MAX_TRACK_SIZE && g64.max_track_size <= gcr::MAX_CYCLE_LENGTH);
     std::size_t records = 0;
     for (std::size_t slot = 0; slot < gcr::G64_TRACK_SLOTS; ++slot) {

@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cli.hpp"
 #include "disk.hpp"
+#include "wording.hpp"
 
 namespace gcrdump {
-
-using Json = nlohmann::ordered_json;
 
 // What a format made of one decoded disk.
 struct MadeImage {
@@ -37,11 +34,5 @@ struct ImageFormat {
 
 // Converts every dump of `options` into its image; gives the exit status.
 int run_conversions(const Options& options, const ImageFormat& format, std::FILE* out, std::FILE* err);
-
-// Plural for counts in summaries: "1 filler", "3 fillers".
-std::string counted(long n, const char* one, const char* many);
-
-// A JSON line as every command prints it: compact, invalid UTF-8 replaced.
-std::string json_line(const Json& j);
 
 } // namespace gcrdump

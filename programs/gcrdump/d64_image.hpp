@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "cli.hpp"
 #include "disk.hpp"
 #include "dump/disk_id.hpp"
+#include "gcr/sector.hpp"
 
 namespace gcrdump {
 
@@ -23,7 +26,23 @@ struct D64Image {
     bool clean() const { return good == sectors; }
 };
 
+// The tracks a D64 keeps: 35, 40, or for `in_use` 40 when the disk uses
+// tracks 36 to 40 (`extended`: one of them holds a sound header of its own).
+int d64_tracks(TrackChoice choice, bool extended);
+
 // REQUIRES: `disk` decoded with its sectors.
 D64Image make_d64_image(const DecodedDisk& disk, TrackChoice tracks);
+
+// Sector `sector` of track `track` as an image keeps it: its code and data.
+using SectorSource = std::function<gcr::SectorRead(int track, int sector)>;
+
+// The D64 image of tracks 1 to `tracks` whose sectors `sector` gives, in
+// image order; its `id` is left as it is.
+// REQUIRES: `tracks` is 35 or 40.
+D64Image lay_d64_image(int tracks, const SectorSource& sector);
+
+// What the image holds, as a summary line tells it: "40 tracks, 768
+// sectors, 766 good".
+std::string d64_summary(const D64Image& image);
 
 } // namespace gcrdump

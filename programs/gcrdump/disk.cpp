@@ -1,8 +1,9 @@
-// Decoding a dump into gcrdump's view of its disk.
+// Decoding a dump into gcrdump's view of its disk, and what it warns of.
 #include "disk.hpp"
 
 #include <array>
 
+#include "dumpreport/report.hpp"
 #include "gcr/geometry.hpp"
 #include "gcr/sync.hpp"
 
@@ -29,6 +30,30 @@ void decode_disk(rawdump::DumpView dump, const DecodeParts& parts, DecodedDisk& 
     }
     if (parts.sectors)
         rawdump::decode_disk_sectors(dump, disk.blocks, disk.sectors);
+}
+
+std::vector<std::string> decode_warnings(const DecodedDisk& disk, const DecodeParts& parts)
+{
+    std::vector<std::string> warnings;
+    if (disk.blocks.by_walk)
+        warnings.push_back(std::string("no track-table pair names a half track from 2 to 85; the full tracks take "
+                                       "the blocks the converters' walk takes") +
+                           (parts.revolutions ? ", and the half tracks none" : ""));
+    if (!parts.sectors)
+        return warnings;
+    const rawdump::FoundDiskId& id = disk.sectors.id;
+    switch (id.source) {
+    case rawdump::IdSource::track18:
+        break;
+    case rawdump::IdSource::majority:
+        warnings.push_back("track 18 holds no header of sector 0; sectors decoded against " +
+                           dumpreport::id_text(id.id) + ", the ID most headers carry");
+        break;
+    case rawdump::IdSource::none:
+        warnings.push_back("no header carries a disk ID; sectors decoded against " + dumpreport::id_text(id.id));
+        break;
+    }
+    return warnings;
 }
 
 } // namespace gcrdump

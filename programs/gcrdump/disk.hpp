@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dump/disk_sectors.hpp"
@@ -42,6 +43,12 @@ struct DecodeParts {
 // Chooses every slot's block and decodes the parts asked for.
 // REQUIRES: read_dump_header(dump) == ok.
 void decode_disk(rawdump::DumpView dump, const DecodeParts& parts, DecodedDisk& disk);
+
+// What the user is warned of in how the disk was decoded, each warning
+// without the program's and dump's names: the walk's blocks taken for the
+// full tracks (and none for the half tracks, when the revolutions were
+// decoded), and, when the sectors were, a disk ID that is not track 18's.
+std::vector<std::string> decode_warnings(const DecodedDisk& disk, const DecodeParts& parts);
 
 // True for the slots of full tracks (even slots: track 1, 2, ... 42).
 constexpr bool is_full_track_slot(std::size_t slot)

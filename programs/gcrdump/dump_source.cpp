@@ -1,4 +1,4 @@
-// Loading and checking a dump named on gcrdump's command line.
+// Loading, checking and decoding a dump named on gcrdump's command line.
 #include "dump_source.hpp"
 
 #include <cerrno>
@@ -36,6 +36,19 @@ bool load_checked_dump(const std::string& name, support::LoadedDump& dump, std::
     case rawdump::DumpHeaderStatus::ok:
         break;
     }
+    return true;
+}
+
+bool read_disk(const std::string& name, const DecodeParts& parts, SourceDisk& source, std::string& error)
+{
+    support::LoadedDump dump;
+    if (!load_checked_dump(name, dump, error))
+        return false;
+    source.disk = std::make_unique<DecodedDisk>();
+    decode_disk(dump.view(), parts, *source.disk);
+    source.file.reset();
+    if (dump.identified)
+        source.file = FileIdentity{dump.dev, dump.ino};
     return true;
 }
 

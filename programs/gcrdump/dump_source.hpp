@@ -1,10 +1,15 @@
 // A dump for gcrdump: read once into memory from its file or from standard
-// input, and its header checked.
+// input, its header checked, and decoded into the disk every command works
+// from.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "disk.hpp"
 #include "support/dump_input.hpp"
+#include "targets.hpp"
 
 namespace gcrdump {
 
@@ -12,6 +17,19 @@ namespace gcrdump {
 // its header. Gives true, or false with the reason in `error` ("cannot
 // open: No such file or directory", "not a raw track dump: ...").
 bool load_checked_dump(const std::string& name, support::LoadedDump& dump, std::string& error);
+
+// A dump named on the command line, decoded.
+struct SourceDisk {
+    std::unique_ptr<DecodedDisk> disk;
+    // The file it was read from, when the system names one (standard
+    // input included), so that no image is ever written over it.
+    std::optional<FileIdentity> file;
+};
+
+// Reads the dump named `name` ("-": standard input), checks it and decodes
+// the parts asked for into `source`. Gives true, or false with the reason
+// in `error`, as load_checked_dump gives it.
+bool read_disk(const std::string& name, const DecodeParts& parts, SourceDisk& source, std::string& error);
 
 // How messages name a dump or an image: its name, or "standard input" /
 // "standard output" for "-".
