@@ -10,5 +10,7 @@ namespace gcrdump {
 int run_g64(const Options& options, std::FILE* out, std::FILE* err);
 int run_d64(const Options& options, std::FILE* out, std::FILE* err);
 int run_info(const Options& options, std::FILE* out, std::FILE* err);
+int run_merge(const Options& options, std::FILE* out, std::FILE* err);
+int run_compare(const Options& options, std::FILE* out, std::FILE* err);
 
 } // namespace gcrdump

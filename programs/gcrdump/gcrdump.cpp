@@ -15,6 +15,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     switch (options.command) {
     case Command::g64: return run_g64(options, out, err);
     case Command::d64: return run_d64(options, out, err);
+    case Command::merge: return run_merge(options, out, err);
+    case Command::compare: return run_compare(options, out, err);
     case Command::info: break;
     }
     return run_info(options, out, err);

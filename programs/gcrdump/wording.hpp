@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,18 @@ using Json = nlohmann::ordered_json;
 inline std::string counted(long n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The parts with `separator` between them: "0, 5, 7".
+inline std::string joined(const std::vector<std::string>& parts, const char* separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i != 0)
+            text += separator;
+        text += parts[i];
+    }
+    return text;
 }
 
 // "track 18" for a full track's slot, "track 18.5" for a half track's.
