@@ -26,7 +26,7 @@ std::string sectors_text(const std::vector<int>& sectors)
 }
 
 // "track 1: A 7692, B 7692 bytes, equal", "track 5.5: only in B, 7729
-// bytes", "track 5: A 7692, B 7692 bytes, 358 bytes differ, sector 3 differs".
+// bytes", "track 5: A 7692, B 7692 bytes, 2 bytes differ, sector 3 differs".
 std::string slot_line(const SlotComparison& s)
 {
     std::string line = slot_name(s.slot) + ": ";
