@@ -35,23 +35,31 @@ Bytes file_of(std::size_t size, std::uint32_t seed)
     return bytes;
 }
 
+using Files = std::vector<std::pair<std::string, std::size_t>>;
+
+// The D64 that cc1541 writes in `dir` with `options` (quiet, name, ID,
+// -4) of a disk holding `files` (name and size, data drawn from `seed`).
+Bytes cc1541_d64(const fs::path& dir, std::vector<std::string> options, const Files& files, std::uint32_t seed)
+{
+    options.insert(options.begin(), "-q");
+    for (const auto& [name, size] : files) {
+        fixture::write_file(dir / name, file_of(size, seed += 1000));
+        options.insert(options.end(), {"-f", name, "-w", name});
+    }
+    options.push_back("theirs.d64");
+    const auto made = fixture::run(CC1541, options, dir);
+    EXPECT_EQ(made.status, 0) << made.err;
+    return fixture::read_file(dir / "theirs.d64");
+}
+
 TEST(GcrdumpInterop, GivesBackCc1541sFortyTrackD64)
 {
     if (access(CC1541, X_OK) != 0)
         GTEST_SKIP() << "cc1541 is not installed (apt-get install -y cc1541); not tested";
     fixture::TempDir dir;
     // Enough data to fill the standard tracks and run on to 36 to 40.
-    const std::vector<std::pair<std::string, std::size_t>> files = {{"BIG", 160000}, {"MORE", 12000}, {"ONE", 1}};
-    std::vector<std::string> args = {"-q", "-4", "-n", "FORTY TRACKS", "-i", "4t"};
-    std::uint32_t seed = 1;
-    for (const auto& [name, size] : files) {
-        fixture::write_file(dir.path / name, file_of(size, seed += 1000));
-        args.insert(args.end(), {"-f", name, "-w", name});
-    }
-    args.push_back("disk40.d64");
-    const auto made = fixture::run(CC1541, args, dir.path);
-    ASSERT_EQ(made.status, 0) << made.err;
-    const Bytes theirs = fixture::read_file(dir.path / "disk40.d64");
+    const Bytes theirs = cc1541_d64(dir.path, {"-4", "-n", "FORTY TRACKS", "-i", "4t"},
+                                    {{"BIG", 160000}, {"MORE", 12000}, {"ONE", 1}}, 1);
     ASSERT_EQ(theirs.size(), D64_40_SIZE);
 
     const DiskId id = {theirs[BAM_AT + BAM_ID_AT], theirs[BAM_AT + BAM_ID_AT + 1]};
@@ -70,19 +78,11 @@ TEST(GcrdumpInterop, MergedDamagedReadsGiveBackCc1541sD64)
     for (const int tracks : {35, 40}) {
         SCOPED_TRACE(std::to_string(tracks) + " tracks");
         fixture::TempDir dir;
-        std::vector<std::string> args = {"-q", "-n", "MERGED DISK", "-i", "m2"};
+        std::vector<std::string> options = {"-n", "MERGED DISK", "-i", "m2"};
         if (tracks == 40)
-            args.push_back("-4");
-        std::uint32_t seed = 7;
-        for (const auto& [name, size] : std::vector<std::pair<std::string, std::size_t>>{
-                 {"GAME", tracks == 40 ? 165000u : 90000u}, {"DATA", 20000}, {"NOTE", 300}}) {
-            fixture::write_file(dir.path / name, file_of(size, seed += 1000));
-            args.insert(args.end(), {"-f", name, "-w", name});
-        }
-        args.push_back("theirs.d64");
-        const auto made = fixture::run(CC1541, args, dir.path);
-        ASSERT_EQ(made.status, 0) << made.err;
-        const Bytes theirs = fixture::read_file(dir.path / "theirs.d64");
+            options.push_back("-4");
+        const Bytes theirs = cc1541_d64(
+            dir.path, options, {{"GAME", tracks == 40 ? 165000u : 90000u}, {"DATA", 20000}, {"NOTE", 300}}, 7);
         ASSERT_EQ(theirs.size(), tracks == 40 ? D64_40_SIZE : 174848u);
 
         // Three reads from other start points; every sector is good in at

@@ -81,28 +81,14 @@ int run_compare(const Options& options, std::FILE* out, std::FILE* err)
 {
     const std::string& a = options.dumps[0];
     const std::string& b = options.dumps[1];
-    std::string lines; // for standard error
-    std::optional<std::string> error;
-    SourceDisk disks[2];
-    for (std::size_t r = 0; r < 2; ++r) {
-        const std::string& name = options.dumps[r];
-        const std::string who = "gcrdump: " + shown_dump_name(name) + ": ";
-        std::string read_error;
-        if (!read_disk(name, PARTS, disks[r], read_error)) {
-            lines += who + read_error + "\n";
-            if (!error)
-                error = shown_dump_name(name) + ": " + read_error;
-            continue;
-        }
-        for (const std::string& w : decode_warnings(*disks[r].disk, PARTS))
-            lines += who + "warning: " + w + "\n";
-    }
+    const SourceDisks sources = read_disks(options.dumps, PARTS);
+    const std::optional<std::string>& error = sources.error;
 
     int status = STATUS_FAILED;
     std::string report;
     Json j = {{"a", a}, {"b", b}, {"error", error ? Json(*error) : Json(nullptr)}};
     if (!error) {
-        const DiskComparison c = compare_disks(*disks[0].disk, *disks[1].disk);
+        const DiskComparison c = compare_disks(*sources.disks[0].disk, *sources.disks[1].disk);
         status = c.identical() ? STATUS_CLEAN : STATUS_FAULTS;
         for (const SlotComparison& s : c.slots)
             report += slot_line(s);
@@ -114,7 +100,7 @@ int run_compare(const Options& options, std::FILE* out, std::FILE* err)
         j["tracks"] = nullptr;
         j["summary"] = nullptr;
     }
-    std::fputs(lines.c_str(), err);
+    std::fputs(sources.lines.c_str(), err);
     std::fflush(err);
     if (options.json)
         std::fputs(json_line(j).c_str(), out);

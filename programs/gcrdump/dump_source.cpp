@@ -52,6 +52,25 @@ bool read_disk(const std::string& name, const DecodeParts& parts, SourceDisk& so
     return true;
 }
 
+SourceDisks read_disks(const std::vector<std::string>& names, const DecodeParts& parts)
+{
+    SourceDisks read;
+    read.disks.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string shown = shown_dump_name(names[i]);
+        std::string error;
+        if (!read_disk(names[i], parts, read.disks[i], error)) {
+            read.lines += "gcrdump: " + shown + ": " + error + "\n";
+            if (!read.error)
+                read.error = shown + ": " + error;
+            continue;
+        }
+        for (const std::string& w : decode_warnings(*read.disks[i].disk, parts))
+            read.lines += "gcrdump: " + shown + ": warning: " + w + "\n";
+    }
+    return read;
+}
+
 std::string shown_dump_name(const std::string& name)
 {
     return name == STANDARD_STREAM ? "standard input" : name;

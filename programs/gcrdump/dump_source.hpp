@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "disk.hpp"
 #include "support/dump_input.hpp"
@@ -30,6 +31,15 @@ struct SourceDisk {
 // the parts asked for into `source`. Gives true, or false with the reason
 // in `error`, as load_checked_dump gives it.
 bool read_disk(const std::string& name, const DecodeParts& parts, SourceDisk& source, std::string& error);
+
+// Several dumps read at once, as the commands that work on several reads
+// of one disk read them: each with read_disk, all of them whatever fails.
+struct SourceDisks {
+    std::vector<SourceDisk> disks;  // in the order of the names; no disk where a read failed
+    std::string lines;              // for standard error: each failure and warning, "gcrdump: b.raw: ..."
+    std::optional<std::string> error; // the first failure, naming its dump: "b.raw: cannot open: ..."
+};
+SourceDisks read_disks(const std::vector<std::string>& names, const DecodeParts& parts);
 
 // How messages name a dump or an image: its name, or "standard input" /
 // "standard output" for "-".

@@ -22,7 +22,7 @@ namespace {
 // One DUMP of the call: its decoded disk, and what tells its disk.
 struct Read {
     std::string name;
-    SourceDisk source;
+    const DecodedDisk* disk = nullptr;
     gcr::ReadIdentity identity;
 };
 
@@ -83,7 +83,7 @@ Json report_json(const std::vector<Read>& reads, const std::optional<MergedImage
         for (std::size_t r = 0; r < reads.size(); ++r) {
             const auto& name = reads[r].identity.name;
             j["reads"].push_back({{"dump", reads[r].name},
-                                  {"id", id_json(reads[r].source.disk->sectors.id)},
+                                  {"id", id_json(reads[r].disk->sectors.id)},
                                   {"disk_name", name ? Json(dumpreport::disk_name_text(*name)) : Json(nullptr)},
                                   {"good", merged->read_good[r]}});
         }
@@ -118,30 +118,19 @@ int run_merge(const Options& options, std::FILE* out, std::FILE* err)
     const DecodeParts parts{g64, true};
     const std::string image_name =
         options.output ? *options.output : image_beside(options.dumps.front(), g64 ? ".g64" : ".d64");
-    std::string lines; // for standard error
-
-    // Every dump read and decoded; the first failure is the call's.
-    std::optional<std::string> error;
-    std::vector<Read> reads(options.dumps.size());
+    SourceDisks sources = read_disks(options.dumps, parts);
+    std::string& lines = sources.lines; // for standard error
+    std::optional<std::string>& error = sources.error;
     std::vector<FileIdentity> protect;
-    for (std::size_t r = 0; r < reads.size(); ++r) {
-        Read& read = reads[r];
-        read.name = options.dumps[r];
-        const std::string who = "gcrdump: " + shown_dump_name(read.name) + ": ";
-        if (const auto id = identity_of(read.name))
+    std::vector<Read> reads;
+    for (std::size_t r = 0; r < options.dumps.size(); ++r) {
+        if (const auto id = identity_of(options.dumps[r]))
             protect.push_back(*id);
-        std::string read_error;
-        if (!read_disk(read.name, parts, read.source, read_error)) {
-            lines += who + read_error + "\n";
-            if (!error)
-                error = shown_dump_name(read.name) + ": " + read_error;
-            continue;
-        }
-        if (read.source.file)
-            protect.push_back(*read.source.file);
-        read.identity = rawdump::disk_identity(read.source.disk->sectors);
-        for (const std::string& w : decode_warnings(*read.source.disk, parts))
-            lines += who + "warning: " + w + "\n";
+        const SourceDisk& source = sources.disks[r];
+        if (source.file)
+            protect.push_back(*source.file);
+        if (source.disk)
+            reads.push_back({options.dumps[r], source.disk.get(), rawdump::disk_identity(source.disk->sectors)});
     }
 
     std::optional<MergedImage> merged;
@@ -151,7 +140,7 @@ int run_merge(const Options& options, std::FILE* out, std::FILE* err)
         std::vector<const DecodedDisk*> disks;
         for (const Read& read : reads) {
             identities.push_back(read.identity);
-            disks.push_back(read.source.disk.get());
+            disks.push_back(read.disk);
         }
         merged = merge_reads(disks, options.format, options.tracks);
         if (!options.force_mix && !gcr::one_disk(identities)) {
