@@ -229,6 +229,53 @@ void compare(const fs::path& dir)
     write(dir, "one-byte-changed", pair(t18, changed, 5000));
     write(dir, "longer", pair(t18, fixture::regular_track(18, DISK_ID, 7150), 1));
     write(dir, "noise", pair(noise(6000, 7), noise(6001, 8), 9));
+
+void g64_image(const fs::path& dir)
+{
+    const Bytes t1 = fixture::regular_track(1, DISK_ID);
+    write(dir, "small", fixture::build_g64({{t1, 3}, {fixture::rotated(t1, 300), 3}, {}, {}}));
+    // A killer track, a slot pointing past the end, a record two slots
+    // share, a speed entry above 3, a record too long to decode.
+    Bytes strange = fixture::build_g64({{t1, 3},
+                                        {},
+                                        {repeat(0xFF, 7692), 3},
+                                        {},
+                                        {fixture::regular_track(3, DISK_ID, 8193), 5},
+                                        {}},
+                                       8193);
+    fixture::put_le32(strange, fixture::g64_offset_entry(1), 0xFFFFFF00);
+    fixture::put_le32(strange, fixture::g64_offset_entry(3), fixture::get_le32(strange, fixture::g64_offset_entry(0)));
+    write(dir, "strange-slots", strange);
+    write(dir, "disk-35", fixture::disk_g64(DISK_ID, 35));
+    write(dir, "cut-tables", Bytes(strange.begin(), strange.begin() + 30));
+}
+
+void d64_image(const fs::path& dir)
+{
+    const std::vector<fixture::D64File> files = {
+        {"HELLO", 0x82, fixture::file_bytes(3000, 1)},
+        {"RECORDS", 0x84, fixture::file_bytes(130 * 254, 2), 64},
+        {"OPEN", 0x01, fixture::file_bytes(10, 3)},
+    };
+    fixture::BuiltD64 built = fixture::build_d64(files);
+    write(dir, "files", built.image);
+    Bytes errors = built.image;
+    errors.resize(175531, 0x01);
+    errors[174848 + 5] = 0x00;
+    errors[174848 + 6] = 0x20;
+    errors[174848 + 357 + 1] = 0x05; // the directory's first sector
+    write(dir, "error-bytes", errors);
+    // The directory loops, a file runs into another's sectors.
+    Bytes broken = built.image;
+    const std::size_t dir_sector = fixture::d64_offset(18, 1);
+    broken[dir_sector] = 18;
+    broken[dir_sector + 1] = 1;
+    const auto [t, s] = built.chains[0][3];
+    const auto [t2, s2] = built.chains[2][0];
+    broken[fixture::d64_offset(t, s)] = static_cast<std::uint8_t>(t2);
+    broken[fixture::d64_offset(t, s) + 1] = static_cast<std::uint8_t>(s2);
+    write(dir, "broken-chains", broken);
+    write(dir, "cut-short", Bytes(built.image.begin(), built.image.begin() + 100000));
 }
 
 } // namespace
@@ -253,5 +300,7 @@ int main(int argc, char** argv)
     // gcrdump reads both kinds: dumps of strange tracks and damaged disks.
     makeg64(root / "gcrdump");
     maked64(root / "gcrdump");
+    g64_image(root / "g64_image");
+    d64_image(root / "d64_image");
     return 0;
 }

@@ -499,3 +499,247 @@ std::string text_of(std::FILE* stream)
 }
 
 } // namespace fixture
+
+namespace fixture {
+
+std::size_t g64_offset_entry(std::size_t slot)
+{
+    return 12 + 4 * slot;
+}
+
+std::size_t g64_speed_entry(std::size_t slot_count, std::size_t slot)
+{
+    return 12 + 4 * slot_count + 4 * slot;
+}
+
+void put_le16(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    bytes.at(at) = static_cast<std::uint8_t>(value);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put_le32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    put_le16(bytes, at, value & 0xFFFF);
+    put_le16(bytes, at + 2, value >> 16);
+}
+
+std::uint32_t get_le32(const Bytes& bytes, std::size_t at)
+{
+    return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | static_cast<std::uint32_t>(bytes.at(at + 3)) << 24;
+}
+
+Bytes build_g64(const std::vector<G64Slot>& slots, std::size_t max_track_size)
+{
+    const std::size_t n = slots.size();
+    Bytes g64(12 + 8 * n, 0);
+    const std::string_view signature = "GCR-1541";
+    std::copy(signature.begin(), signature.end(), g64.begin());
+    g64[9] = static_cast<std::uint8_t>(n);
+    put_le16(g64, 10, static_cast<std::uint32_t>(max_track_size));
+    for (std::size_t k = 0; k < n; ++k) {
+        put_le32(g64, g64_speed_entry(n, k), slots[k].speed);
+        const Bytes& r = slots[k].revolution;
+        if (r.empty())
+            continue;
+        put_le32(g64, g64_offset_entry(k), static_cast<std::uint32_t>(g64.size()));
+        const std::size_t at = g64.size();
+        g64.resize(at + 2 + std::max(max_track_size, r.size()), 0xFF);
+        put_le16(g64, at, static_cast<std::uint32_t>(r.size()));
+        std::copy(r.begin(), r.end(), g64.begin() + static_cast<std::ptrdiff_t>(at + 2));
+    }
+    return g64;
+}
+
+Bytes disk_g64(const DiskId& id, int tracks)
+{
+    std::vector<G64Slot> slots(84);
+    for (int t = 1; t <= tracks; ++t)
+        slots[static_cast<std::size_t>(2 * (t - 1))] = {regular_track(t, id),
+                                                        static_cast<std::uint32_t>(zone_of_track(t))};
+    return build_g64(slots);
+}
+
+} // namespace fixture
+
+namespace fixture {
+
+Bytes file_bytes(std::size_t size, std::uint32_t seed)
+{
+    Bytes bytes;
+    while (bytes.size() < size) {
+        const SectorBuffer block = data_block(seed++);
+        bytes.insert(bytes.end(), block.begin() + 1, block.begin() + 1 + SECTOR_DATA_SIZE);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace fixture
+
+namespace fixture {
+
+std::size_t d64_offset(int track, int sector)
+{
+    std::size_t n = 0;
+    for (int t = 1; t < track; ++t)
+        n += static_cast<std::size_t>(sector_count(t));
+    return (n + static_cast<std::size_t>(sector)) * 256;
+}
+
+BuiltD64 build_d64(const std::vector<D64File>& files, int tracks, const std::string& name)
+{
+    constexpr int DIR_TRACK = 18;
+    constexpr std::size_t DATA_PER_SECTOR = 254, SIDE_ENTRIES = 120, ENTRY_SIZE = 32;
+    BuiltD64 built;
+    Bytes& d64 = built.image;
+    std::size_t sectors = 0;
+    for (int t = 1; t <= tracks; ++t)
+        sectors += static_cast<std::size_t>(sector_count(t));
+    d64.assign(sectors * 256, 0);
+    std::vector<std::pair<int, int>> used = {{DIR_TRACK, 0}};
+
+    // The directory's sectors: 18/1, 18/4, 18/7, ...
+    const std::size_t dir_sectors = std::max<std::size_t>(1, (files.size() + 7) / 8);
+    std::vector<std::pair<int, int>> dir;
+    for (std::size_t k = 0; k < dir_sectors; ++k)
+        dir.push_back({DIR_TRACK, static_cast<int>(1 + 3 * k)});
+    for (std::size_t k = 0; k < dir.size(); ++k) {
+        const std::size_t at = d64_offset(dir[k].first, dir[k].second);
+        d64[at] = k + 1 < dir.size() ? static_cast<std::uint8_t>(dir[k + 1].first) : 0;
+        d64[at + 1] = k + 1 < dir.size() ? static_cast<std::uint8_t>(dir[k + 1].second) : 0xFF;
+        used.push_back(dir[k]);
+    }
+
+    int next_track = 1, next_sector = 0;
+    auto allocate = [&] {
+        if (next_sector == sector_count(next_track)) {
+            next_sector = 0;
+            next_track += next_track + 1 == DIR_TRACK ? 2 : 1;
+        }
+        const std::pair<int, int> s = {next_track, next_sector++};
+        used.push_back(s);
+        return s;
+    };
+    // Writes `payloads` (each up to 254 bytes) as one chain.
+    auto write_chain = [&](const std::vector<Bytes>& payloads) {
+        std::vector<std::pair<int, int>> chain;
+        for (std::size_t k = 0; k < payloads.size(); ++k)
+            chain.push_back(allocate());
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            const std::size_t at = d64_offset(chain[k].first, chain[k].second);
+            const bool last = k + 1 == chain.size();
+            d64[at] = last ? 0 : static_cast<std::uint8_t>(chain[k + 1].first);
+            d64[at + 1] = last ? static_cast<std::uint8_t>(1 + payloads[k].size()) : static_cast<std::uint8_t>(chain[k + 1].second);
+            std::copy(payloads[k].begin(), payloads[k].end(), d64.begin() + static_cast<std::ptrdiff_t>(at + 2));
+        }
+        return chain;
+    };
+
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const D64File& file = files[f];
+        std::vector<Bytes> payloads;
+        for (std::size_t at = 0; at < file.bytes.size(); at += DATA_PER_SECTOR)
+            payloads.emplace_back(file.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                  file.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + DATA_PER_SECTOR, file.bytes.size())));
+        const auto chain = write_chain(payloads);
+        std::vector<std::pair<int, int>> side;
+        if ((file.type & 0x07) == 4) {
+            // Side sectors: number, record length, the side sectors' list,
+            // then the data blocks they index.
+            std::vector<Bytes> blocks;
+            for (std::size_t k = 0; k < chain.size(); k += SIDE_ENTRIES) {
+                Bytes b(254, 0);
+                b[0] = static_cast<std::uint8_t>(k / SIDE_ENTRIES);
+                b[1] = file.record_length;
+                for (std::size_t i = k; i < std::min(k + SIDE_ENTRIES, chain.size()); ++i) {
+                    b[14 + 2 * (i - k)] = static_cast<std::uint8_t>(chain[i].first);
+                    b[15 + 2 * (i - k)] = static_cast<std::uint8_t>(chain[i].second);
+                }
+                blocks.push_back(b);
+            }
+            side = write_chain(blocks);
+        }
+        const std::size_t at = d64_offset(dir[f / 8].first, dir[f / 8].second) + ENTRY_SIZE * (f % 8);
+        d64[at + 2] = file.type;
+        d64[at + 3] = static_cast<std::uint8_t>(chain.front().first);
+        d64[at + 4] = static_cast<std::uint8_t>(chain.front().second);
+        std::fill_n(d64.begin() + static_cast<std::ptrdiff_t>(at + 5), 16, 0xA0);
+        std::copy(file.name.begin(), file.name.end(), d64.begin() + static_cast<std::ptrdiff_t>(at + 5));
+        if (!side.empty()) {
+            d64[at + 21] = static_cast<std::uint8_t>(side.front().first);
+            d64[at + 22] = static_cast<std::uint8_t>(side.front().second);
+        }
+        d64[at + 23] = file.record_length;
+        const std::size_t blocks = chain.size() + side.size();
+        d64[at + 30] = static_cast<std::uint8_t>(blocks);
+        d64[at + 31] = static_cast<std::uint8_t>(blocks >> 8);
+        built.chains.push_back(chain);
+        built.side_chains.push_back(side);
+        built.entry_at.push_back(at);
+    }
+
+    // The BAM: link to the directory, DOS version, every track's free
+    // count and bitmap, the disk name and ID.
+    const std::size_t bam = d64_offset(DIR_TRACK, 0);
+    d64[bam] = DIR_TRACK;
+    d64[bam + 1] = 1;
+    d64[bam + 2] = 0x41;
+    for (int t = 1; t <= 35; ++t) {
+        const std::size_t e = bam + 4 * static_cast<std::size_t>(t);
+        int free = 0;
+        for (int s = 0; s < sector_count(t); ++s)
+            if (std::find(used.begin(), used.end(), std::make_pair(t, s)) == used.end()) {
+                d64[e + 1 + static_cast<std::size_t>(s / 8)] |= static_cast<std::uint8_t>(1 << (s % 8));
+                ++free;
+            }
+        d64[e] = static_cast<std::uint8_t>(free);
+    }
+    std::fill_n(d64.begin() + static_cast<std::ptrdiff_t>(bam + 0x90), 27, 0xA0);
+    std::copy(name.begin(), name.end(), d64.begin() + static_cast<std::ptrdiff_t>(bam + 0x90));
+    d64[bam + 0xA2] = 'a';
+    d64[bam + 0xA3] = 'b';
+    d64[bam + 0xA5] = '2';
+    d64[bam + 0xA6] = 'A';
+    return built;
+}
+
+} // namespace fixture
+
+#include "dump/disk_id.hpp"
+
+namespace fixture {
+
+std::vector<TrackSectors> dump_track_sectors(const Bytes& dump)
+{
+    const DumpView view{dump};
+    const DiskId id = track18_disk_id(view).value();
+    auto prepared = std::make_unique<PreparedTrack>();
+    std::vector<TrackSectors> tracks(35);
+    TrackWalk walk;
+    for (int t = 1; t <= 35; ++t) {
+        const TrackRead read = read_track_block(view, walk, t);
+        prepare_track(read.bytes.value(), *prepared);
+        decode_track_sectors(*prepared, t, id, tracks[static_cast<std::size_t>(t - 1)]);
+    }
+    return tracks;
+}
+
+FullTrackRevolutions dump_revolutions(const Bytes& dump)
+{
+    const DumpView view{dump};
+    FullTrackRevolutions out;
+    TrackWalk walk;
+    for (int t = 1; t <= 42; ++t) {
+        const TrackRead read = read_track_block(view, walk, t);
+        if (!read.bytes)
+            break;
+        const std::uint8_t* start = read.bytes->data();
+        const std::uint8_t* end = nullptr;
+        if (measure_track_cycle(start, end) != 0)
+            out[static_cast<std::size_t>(t - 1)] = std::span<const std::uint8_t>(start, end);
+    }
+    return out;
+}
+
+} // namespace fixture

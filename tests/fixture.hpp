@@ -306,3 +306,84 @@ struct DecodedRead {
 DecodedRead decode_read(const Bytes& dump);
 
 } // namespace fixture
+
+namespace fixture {
+
+// A G64 image laid out as the classic writers lay it out: the header with
+// `slots.size()` slots and `max_track_size`, the offset and speed tables,
+// then one record of 2 + max_track_size bytes (the length, the
+// revolution, 0xFF to the end) for each slot with a revolution, in slot
+// order (a revolution longer than the maximum makes its record longer).
+// A slot whose revolution is empty gets offset 0 and its speed.
+struct G64Slot {
+    Bytes revolution;
+    std::uint32_t speed = 0;
+};
+Bytes build_g64(const std::vector<G64Slot>& slots, std::size_t max_track_size = 7928);
+
+// The fixture disk as a G64 of 84 slots: tracks 1 to `tracks` as
+// regular_track lays them out, with their standard zones; the other slots
+// empty.
+Bytes disk_g64(const DiskId& id, int tracks = 35);
+
+// Where a G64's fields are: the offset and speed entries of `slot` in an
+// image of `slot_count` slots.
+std::size_t g64_offset_entry(std::size_t slot);
+std::size_t g64_speed_entry(std::size_t slot_count, std::size_t slot);
+// Little-endian fields written into an image.
+void put_le16(Bytes& bytes, std::size_t at, std::uint32_t value);
+void put_le32(Bytes& bytes, std::size_t at, std::uint32_t value);
+std::uint32_t get_le32(const Bytes& bytes, std::size_t at);
+
+} // namespace fixture
+
+namespace fixture {
+
+// `size` bytes of file content fixed by `seed`, for files written onto a disk.
+Bytes file_bytes(std::size_t size, std::uint32_t seed);
+
+} // namespace fixture
+
+namespace fixture {
+
+// Byte offset of a sector in a D64 image, by the fixture's own sector counts.
+std::size_t d64_offset(int track, int sector);
+
+// A D64 image of a disk formatted by the DOS with files written onto it,
+// for the directory and its checks.
+struct D64File {
+    std::string name;          // written as its bytes, padded with 0xA0
+    std::uint8_t type = 0x82;  // closed PRG
+    Bytes bytes;               // at least one byte
+    std::uint8_t record_length = 0; // a REL file's (type 0x84)
+};
+struct BuiltD64 {
+    Bytes image;
+    // Each file's data chain and (REL) side-sector chain, as (track, sector).
+    std::vector<std::vector<std::pair<int, int>>> chains, side_chains;
+    // Where each directory entry's 32 bytes are in the image.
+    std::vector<std::size_t> entry_at;
+};
+// The BAM on track 18 sector 0 (disk name `name`, ID "ab", every sector
+// used marked so), the directory from track 18 sector 1 on (sectors 1, 4,
+// 7, ... as the files need), the files' sectors one after another from
+// track 1 sector 0 on past track 18, the last sector's index the last byte
+// used; a REL file gets one side sector per 120 data blocks behind its data.
+BuiltD64 build_d64(const std::vector<D64File>& files, int tracks = 35, const std::string& name = "fixture");
+
+} // namespace fixture
+
+#include "gcr/revolution.hpp"
+
+namespace fixture {
+
+// The sectors of a dump's tracks 1 to 35 as the D64 converter decodes them:
+// the walk's blocks, each revolution measured, against the ID of track 18
+// (which the dump must hold).
+std::vector<TrackSectors> dump_track_sectors(const Bytes& dump);
+
+// The revolutions of a dump's full tracks as measured in the walk's blocks;
+// the spans point into `dump`.
+FullTrackRevolutions dump_revolutions(const Bytes& dump);
+
+} // namespace fixture

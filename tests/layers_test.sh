@@ -2,7 +2,7 @@
 # The layers of the tree, checked on its sources: the libraries in lib/
 # include nothing of the programs and write to no stream; each program
 # includes no other program's headers, only the libraries' public ones
-# and the modules the programs share (support, dumpreport).
+# and the modules the programs share (support, dumpreport, catalogue).
 set -eu
 root=${1:?usage: layers_test.sh SOURCE_DIR}
 cd "$root"
@@ -12,8 +12,8 @@ fail() {
     failed=1
 }
 
-programs=$(ls programs | grep -v -x -e support -e dumpreport)
-shared="support dumpreport"
+programs=$(ls programs | grep -v -x -e support -e dumpreport -e catalogue)
+shared="support dumpreport catalogue"
 
 # The libraries: no program's header, no stream.
 if grep -rn -E '#include "(support|dumpreport|'"$(echo $programs | tr ' ' '|')"')[/"]' lib; then
@@ -30,7 +30,7 @@ for p in $programs $shared; do
             gcr/*-internal.hpp | dump/*-internal.hpp) echo "layers: programs/$p includes the library internal $inc" >&2; exit 1 ;;
             gcr/* | dump/*) ;;
             support/*) ;;
-            dumpreport/*) [ "$p" != support ] || { echo "layers: support includes $inc" >&2; exit 1; } ;;
+            dumpreport/* | catalogue/*) [ "$p" != support ] || { echo "layers: support includes $inc" >&2; exit 1; } ;;
             */*) echo "layers: programs/$p includes $inc" >&2; exit 1 ;;
             *) [ -f "programs/$p/$inc" ] || { echo "layers: programs/$p includes $inc, not its own" >&2; exit 1; } ;;
         esac

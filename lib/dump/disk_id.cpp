@@ -2,48 +2,10 @@
 // IDs in every sound header of the full tracks.
 #include "dump/disk_id.hpp"
 
-#include <array>
-
 #include "gcr/geometry.hpp"
+#include "gcr/id_tally.hpp"
 
 namespace rawdump {
-namespace {
-
-// Distinct IDs told apart by the tally; a disk holds one, a damaged or
-// mixed one a few.
-constexpr std::size_t MAX_DISTINCT_IDS = 64;
-
-struct IdTally {
-    std::size_t distinct = 0;
-    std::array<gcr::DiskId, MAX_DISTINCT_IDS> id{};
-    std::array<int, MAX_DISTINCT_IDS> count{};
-
-    void add(const gcr::DiskId& seen)
-    {
-        for (std::size_t i = 0; i < distinct; ++i)
-            if (id[i] == seen) {
-                ++count[i];
-                return;
-            }
-        if (distinct < MAX_DISTINCT_IDS) {
-            id[distinct] = seen;
-            count[distinct++] = 1;
-        }
-    }
-    std::optional<gcr::DiskId> most() const
-    {
-        int best = 0;
-        std::optional<gcr::DiskId> out;
-        for (std::size_t i = 0; i < distinct; ++i)
-            if (count[i] > best) {
-                best = count[i];
-                out = id[i];
-            }
-        return out;
-    }
-};
-
-} // namespace
 
 Track18Id read_track18_id(DumpView dump)
 {
@@ -70,17 +32,13 @@ std::optional<gcr::DiskId> track18_disk_id(DumpView dump)
 std::optional<gcr::DiskId> majority_disk_id(std::span<const std::optional<gcr::BlockView>> blocks,
                                             gcr::PreparedTrack& track, gcr::Census& census)
 {
-    IdTally tally;
+    gcr::IdTally tally;
     for (const auto& block : blocks) {
         if (!block)
             continue;
         gcr::prepare_track(*block, track);
         gcr::census_revolution(track, census);
-        for (int i = 0; i < census.headers; ++i) {
-            const gcr::HeaderSeen& h = census.header[static_cast<std::size_t>(i)];
-            if (h.sound)
-                tally.add(h.id);
-        }
+        tally.add_sound_headers(census);
     }
     return tally.most();
 }
@@ -99,24 +57,14 @@ std::optional<gcr::DiskId> majority_disk_id(DumpView dump, gcr::PreparedTrack& t
     return majority_disk_id(std::span(blocks).first(n), track, census);
 }
 
-const char* id_source_name(IdSource source)
-{
-    switch (source) {
-    case IdSource::track18: return "track 18";
-    case IdSource::majority: return "majority of headers";
-    case IdSource::none: break;
-    }
-    return "none";
-}
-
-FoundDiskId find_disk_id(std::optional<gcr::BlockView> track18, std::span<const std::optional<gcr::BlockView>> full_tracks,
+gcr::FoundId find_disk_id(std::optional<gcr::BlockView> track18, std::span<const std::optional<gcr::BlockView>> full_tracks,
                          gcr::PreparedTrack& track, gcr::Census& census)
 {
-    FoundDiskId found;
+    gcr::FoundId found;
     if (track18 && gcr::read_disk_id(*track18, found.id) != 0)
-        found.source = IdSource::track18;
+        found.source = gcr::IdSource::track18;
     else if (const auto majority = majority_disk_id(full_tracks, track, census))
-        found = {*majority, IdSource::majority};
+        found = {*majority, gcr::IdSource::majority};
     return found;
 }
 

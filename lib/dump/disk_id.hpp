@@ -9,6 +9,7 @@
 
 #include "dump/dump.hpp"
 #include "gcr/census.hpp"
+#include "gcr/id_tally.hpp"
 #include "gcr/sector.hpp"
 #include "gcr/track.hpp"
 
@@ -41,20 +42,10 @@ std::optional<gcr::DiskId> majority_disk_id(std::span<const std::optional<gcr::B
 // REQUIRES: read_dump_header(dump) == ok.
 std::optional<gcr::DiskId> majority_disk_id(DumpView dump, gcr::PreparedTrack& track, gcr::Census& census);
 
-// Where the ID the sectors are decoded against came from.
-enum class IdSource { track18, majority, none };
-// How reports name a source: "track 18", "majority of headers", "none".
-const char* id_source_name(IdSource source);
-
-struct FoundDiskId {
-    gcr::DiskId id{};
-    IdSource source = IdSource::none;
-};
-
 // The disk ID as the readers of a dump settle it: the ID of the first header
 // of track 18 sector 0 in `track18` (read_disk_id), else the majority of
 // the sound headers in `full_tracks`, else 00 00 from nowhere.
-FoundDiskId find_disk_id(std::optional<gcr::BlockView> track18, std::span<const std::optional<gcr::BlockView>> full_tracks,
+gcr::FoundId find_disk_id(std::optional<gcr::BlockView> track18, std::span<const std::optional<gcr::BlockView>> full_tracks,
                          gcr::PreparedTrack& track, gcr::Census& census);
 
 } // namespace rawdump

@@ -38,7 +38,7 @@ void decode_disk_sectors(DumpView dump, const SlotBlocks& blocks, DiskSectors& o
 gcr::ReadIdentity disk_identity(const DiskSectors& sectors)
 {
     gcr::ReadIdentity identity;
-    if (sectors.id.source != IdSource::none)
+    if (sectors.id.source != gcr::IdSource::none)
         identity.id = sectors.id.id;
     const gcr::TrackSectors& directory = sectors.track[gcr::DIRECTORY_TRACK];
     const gcr::SectorRead first = gcr::sector_read(directory, 0);

@@ -21,7 +21,7 @@
 namespace rawdump {
 
 struct DiskSectors {
-    FoundDiskId id;
+    gcr::FoundId id;
     // Some track from 36 to 40 holds a sound header of its own
     // (holds_own_header): the disk uses the extended tracks.
     bool extended = false;

@@ -102,8 +102,13 @@ const char* sector_error_name(SectorErrorCode code)
 
 int read_disk_id(BlockView block, DiskId& disk_id)
 {
-    const std::uint8_t* cursor = block.data();
-    const std::uint8_t* const end = block.data() + block.size();
+    return scan_disk_id(block, disk_id);
+}
+
+int scan_disk_id(std::span<const std::uint8_t> bytes, DiskId& disk_id)
+{
+    const std::uint8_t* cursor = bytes.data();
+    const std::uint8_t* const end = bytes.data() + bytes.size();
     HeaderBlock header{};
     while (seek_sync(cursor, end)) {
         // A header cut off by the end of the block cannot be read, and no

@@ -82,6 +82,11 @@ bool header_block_sound(const HeaderBlock& header);
 // beyond the block.
 int read_disk_id(BlockView block, DiskId& disk_id);
 
+// The same scan over any run of bytes: a G64 revolution laid twice back to
+// back (PreparedTrack::copies), in which a header across the wrap is whole.
+// Never reads beyond `bytes`.
+int scan_disk_id(std::span<const std::uint8_t> bytes, DiskId& disk_id);
+
 // What decoding one sector gave: its code, and the stretch without a sync
 // mark that made it no_sync (the first one longer than MAX_SYNC_GAP in the
 // walk over the revolution's two copies), 0 when that was not the reason.

@@ -196,7 +196,7 @@ void analyse_dump(rawdump::DumpView dump, std::optional<std::uintmax_t> file_siz
             break;
         walked[n++] = read.bytes;
     }
-    const rawdump::FoundDiskId found =
+    const gcr::FoundId found =
         rawdump::find_disk_id(rawdump::dump_block(dump, rawdump::track18_block_index(dump)),
                               std::span(walked).first(n), work.track, work.census);
     report.id = found.id;

@@ -88,7 +88,7 @@ struct BlockReport {
     int headers_of = 0;               // track most of its headers name; 0 for none
 };
 
-using rawdump::IdSource;
+using gcr::IdSource;
 
 // Where the D64 converter stops on the dump, before any write can fail.
 enum class Maked64Stop {

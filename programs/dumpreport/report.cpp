@@ -463,7 +463,7 @@ nlohmann::ordered_json report_json(const DiskReport& report, const std::string& 
     j["disk_id"] = {
         {"bytes", {report.id[0], report.id[1]}},
         {"hex", id_text(report.id)},
-        {"source", rawdump::id_source_name(report.id_source)},
+        {"source", gcr::id_source_name(report.id_source)},
         {"headers_with_other_id", report.headers_other_id},
         {"tracks_with_other_id", track_array([&](int t) { return report.other_id_on[static_cast<std::size_t>(t)]; })},
         {"track18_block", report.track18.block},

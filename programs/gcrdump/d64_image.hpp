@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,7 @@ namespace gcrdump {
 struct D64Image {
     std::vector<std::uint8_t> bytes;
     int tracks = 0;
-    rawdump::FoundDiskId id;
+    gcr::FoundId id;
     int sectors = 0;
     int good = 0;
     std::vector<std::uint8_t> codes; // every sector's code, in image order
@@ -33,13 +33,10 @@ int d64_tracks(TrackChoice choice, bool extended);
 // REQUIRES: `disk` decoded with its sectors.
 D64Image make_d64_image(const DecodedDisk& disk, TrackChoice tracks);
 
-// Sector `sector` of track `track` as an image keeps it: its code and data.
-using SectorSource = std::function<gcr::SectorRead(int track, int sector)>;
-
-// The D64 image of tracks 1 to `tracks` whose sectors `sector` gives, in
-// image order; its `id` is left as it is.
-// REQUIRES: `tracks` is 35 or 40.
-D64Image lay_d64_image(int tracks, const SectorSource& sector);
+// The D64 image of decoded tracks 1 to tracks.size() (track 1 first), as
+// gcr::d64_image_of lays them out; its `id` is left as it is.
+// REQUIRES: tracks.size() is 35 or 40.
+D64Image lay_d64_image(std::span<const gcr::TrackSectors> tracks);
 
 // What the image holds, as a summary line tells it: "40 tracks, 768
 // sectors, 766 good".

@@ -41,15 +41,15 @@ std::vector<std::string> decode_warnings(const DecodedDisk& disk, const DecodePa
                            (parts.revolutions ? ", and the half tracks none" : ""));
     if (!parts.sectors)
         return warnings;
-    const rawdump::FoundDiskId& id = disk.sectors.id;
+    const gcr::FoundId& id = disk.sectors.id;
     switch (id.source) {
-    case rawdump::IdSource::track18:
+    case gcr::IdSource::track18:
         break;
-    case rawdump::IdSource::majority:
+    case gcr::IdSource::majority:
         warnings.push_back("track 18 holds no header of sector 0; sectors decoded against " +
                            dumpreport::id_text(id.id) + ", the ID most headers carry");
         break;
-    case rawdump::IdSource::none:
+    case gcr::IdSource::none:
         warnings.push_back("no header carries a disk ID; sectors decoded against " + dumpreport::id_text(id.id));
         break;
     }

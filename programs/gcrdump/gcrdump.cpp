@@ -3,15 +3,14 @@
 
 #include "cli.hpp"
 #include "commands.hpp"
+#include "status.hpp"
 
 namespace gcrdump {
 
-int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+namespace {
+
+int run_command(const Options& options, std::FILE* out, std::FILE* err)
 {
-    const Parsed parsed = parse_command_line(args, out, err);
-    if (!parsed.options)
-        return parsed.status;
-    const Options& options = *parsed.options;
     switch (options.command) {
     case Command::g64: return run_g64(options, out, err);
     case Command::d64: return run_d64(options, out, err);
@@ -20,6 +19,32 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     case Command::info: break;
     }
     return run_info(options, out, err);
+}
+
+// Whether what the command prints is its product (a report), or only tells
+// of the images it wrote (a merge's report tells of its one image).
+bool prints_its_product(Command command)
+{
+    return command == Command::info || command == Command::compare;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+{
+    const Parsed parsed = parse_command_line(args, out, err);
+    if (!parsed.options)
+        return parsed.status;
+    const int status = run_command(*parsed.options, out, err);
+    // A standard output that could not take the lines (a full disk, a
+    // reader gone) is said; it fails a report, while the images a
+    // conversion wrote stand whatever became of its summary lines.
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        std::fputs("gcrdump: cannot write to standard output\n", err);
+        if (prints_its_product(parsed.options->command))
+            return STATUS_FAILED;
+    }
+    return status;
 }
 
 } // namespace gcrdump

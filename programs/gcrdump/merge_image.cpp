@@ -10,7 +10,6 @@
 
 #include "d64_image.hpp"
 #include "g64_image.hpp"
-#include "gcr/d64_format.hpp"
 #include "gcr/geometry.hpp"
 #include "gcr/merge.hpp"
 #include "wording.hpp"
@@ -68,12 +67,14 @@ MergedImage merge_reads(std::span<const DecodedDisk* const> reads, ImageKind kin
     if (kind == ImageKind::g64)
         slots = merge_slots(reads);
 
-    // Every sector of the result, and the read it stands on, in D64 order.
-    std::vector<gcr::SectorRead> chosen;
+    // Every sector of the result, track by track as a D64 keeps them.
+    std::vector<gcr::TrackSectors> result(static_cast<std::size_t>(merged.tracks));
     std::vector<gcr::SectorRead> sector;
     sector.reserve(reads.size());
-    for (int t = gcr::FIRST_TRACK; t <= merged.tracks; ++t)
-        for (int s = 0; s < gcr::sectors_of_track(t); ++s) {
+    for (int t = gcr::FIRST_TRACK; t <= merged.tracks; ++t) {
+        gcr::TrackSectors& track = result[static_cast<std::size_t>(t - gcr::FIRST_TRACK)];
+        track.count = gcr::sectors_of_track(t);
+        for (int s = 0; s < track.count; ++s) {
             sector.clear();
             for (std::size_t r = 0; r < reads.size(); ++r) {
                 sector.push_back(gcr::sector_read(track_of(*reads[r], t), s));
@@ -85,11 +86,14 @@ MergedImage merge_reads(std::span<const DecodedDisk* const> reads, ImageKind kin
                 facts.from = slots->track_from[static_cast<std::size_t>(t)];
                 facts.code = sector[facts.from].code;
             }
-            chosen.push_back({facts.code, sector[facts.from].data});
+            const auto i = static_cast<std::size_t>(s);
+            track.decode[i].code = facts.code;
+            std::copy(sector[facts.from].data.begin(), sector[facts.from].data.end(), track.data[i].begin());
             merged.good += facts.code == gcr::SectorErrorCode::sector_ok ? 1 : 0;
             merged.unstable += facts.unstable ? 1 : 0;
             merged.sectors.push_back(std::move(facts));
         }
+    }
 
     const std::string unstable = counted(merged.unstable, "unstable", "unstable");
     if (slots) {
@@ -99,9 +103,7 @@ MergedImage merge_reads(std::span<const DecodedDisk* const> reads, ImageKind kin
                          std::to_string(merged.good) + " good, " + unstable;
         merged.bytes = std::move(image.bytes);
     } else {
-        D64Image image = lay_d64_image(merged.tracks, [&](int t, int s) {
-            return chosen[static_cast<std::size_t>(gcr::sectors_before_track(t) + s)];
-        });
+        D64Image image = lay_d64_image(result);
         merged.summary = d64_summary(image) + ", " + unstable;
         merged.bytes = std::move(image.bytes);
     }

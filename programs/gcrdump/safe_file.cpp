@@ -37,7 +37,9 @@ struct TemporaryEntry {
 constexpr std::size_t TEMPORARY_ENTRIES = 264;
 std::array<TemporaryEntry, TEMPORARY_ENTRIES> temporaries;
 
-constexpr std::array<int, 4> CLEANUP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// SIGPIPE is not among them: the program ignores it, so a reader of its
+// output that goes away costs the output only, never an image.
+constexpr std::array<int, 3> CLEANUP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void remove_temporaries_and_end(int signal_number)
 {

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dump/disk_id.hpp"
+#include "gcr/id_tally.hpp"
 #include "gcr/g64_format.hpp"
 
 namespace gcrdump {
@@ -48,9 +48,9 @@ inline Json optional_number(const std::optional<std::size_t>& n)
 }
 
 // A disk ID as JSON objects give it: {"bytes": [b0, b1], "source": ...}.
-inline Json id_json(const rawdump::FoundDiskId& id)
+inline Json id_json(const gcr::FoundId& id)
 {
-    return {{"bytes", {id.id[0], id.id[1]}}, {"source", rawdump::id_source_name(id.source)}};
+    return {{"bytes", {id.id[0], id.id[1]}}, {"source", gcr::id_source_name(id.source)}};
 }
 
 // A JSON line: compact, invalid UTF-8 replaced, ended by a newline.
