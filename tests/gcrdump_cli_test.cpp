@@ -499,11 +499,16 @@ TEST(GcrdumpStreams, LostStandardOutput)
         std::vector<std::string> args;
         fixture::Output output;
         int status;
+        std::vector<std::string> images; // written whatever became of the lines
     };
     const Case cases[] = {
-        {"d64, reader gone", {"d64", "-j", "1", "a.raw", "b.raw", "c.raw"}, fixture::Output::closed_pipe, 0},
-        {"g64, full device", {"g64", "a.raw", "b.raw", "c.raw"}, fixture::Output::full_device, 0},
-        {"info, full device", {"info", "a.raw"}, fixture::Output::full_device, 2},
+        {"d64, reader gone", {"d64", "-j", "1", "a.raw", "b.raw", "c.raw"}, fixture::Output::closed_pipe, 0,
+         {"a.d64", "b.d64", "c.d64"}},
+        {"g64, full device", {"g64", "a.raw", "b.raw", "c.raw"}, fixture::Output::full_device, 0,
+         {"a.g64", "b.g64", "c.g64"}},
+        {"merge, reader gone", {"merge", "a.raw", "b.raw", "c.raw"}, fixture::Output::closed_pipe, 0, {"a.d64"}},
+        {"info, full device", {"info", "a.raw"}, fixture::Output::full_device, 2, {}},
+        {"compare, full device", {"compare", "a.raw", "b.raw"}, fixture::Output::full_device, 2, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -513,11 +518,8 @@ TEST(GcrdumpStreams, LostStandardOutput)
         const auto r = fixture::run(GCRDUMP_PATH, c.args, dir.path, c.output);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find("gcrdump: cannot write to standard output\n"), std::string::npos) << r.err;
-        if (c.args.front() != "info") {
-            for (const char* image : {"a", "b", "c"})
-                EXPECT_TRUE(fs::exists(dir.path / (image + std::string(c.args.front() == "d64" ? ".d64" : ".g64"))))
-                    << image;
-        }
+        for (const std::string& image : c.images)
+            EXPECT_TRUE(fs::exists(dir.path / image)) << image;
     }
 }
 
