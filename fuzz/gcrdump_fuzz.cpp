@@ -6,7 +6,9 @@
 // slot that is not empty, that size from 7928 to 8184 for a dump (to the
 // header's 16-bit limit for a G64's records), every speed entry a zone,
 // every offset inside the image; a D64 of 35 or 40 tracks with or without
-// error bytes, whose error bytes are its codes.
+// error bytes, whose error bytes are its codes. Two reads that are the
+// same input merge into the images of the one read, with no sector
+// unstable, and compare identical.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,9 +16,11 @@
 
 #include "d64_image.hpp"
 #include "disk.hpp"
+#include "disk_comparison.hpp"
 #include "g64_image.hpp"
 #include "gcr/g64_layout.hpp"
 #include "input_source.hpp"
+#include "merge_image.hpp"
 
 namespace {
 
@@ -46,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto disk = std::make_unique<gcrdump::DecodedDisk>();
     gcrdump::decode_disk(input, {true, true}, *disk);
 
-    const gcrdump::G64Image g64 = gcrdump::make_g64_image(*disk, std::nullopt);
+    const gcrdump::G64Image g64 = gcrdump::make_g64_image(disk->slot, std::nullopt);
     const std::size_t largest =
         input.kind == gcrdump::InputKind::dump ? gcr::MAX_CYCLE_LENGTH : gcr::G64_LARGEST_STATED_SIZE;
     check(g64.max_track_size >= gcr::G64_MAX_TRACK_SIZE && g64.max_track_size <= largest);
@@ -71,5 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (d64.bytes.size() == sectors * 257)
         for (std::size_t s = 0; s < sectors; ++s)
             check(d64.bytes[sectors * 256 + s] == d64.codes[s]);
+
+    const gcrdump::DecodedDisk* twice[] = {disk.get(), disk.get()};
+    const gcrdump::MergedImage merged_d64 =
+        gcrdump::merge_reads(twice, gcrdump::ImageKind::d64, gcrdump::TrackChoice::in_use);
+    check(merged_d64.bytes == d64.bytes && merged_d64.unstable == 0 && merged_d64.good == d64.good);
+    check(merged_d64.read_good[0] == d64.good && merged_d64.read_good[1] == d64.good);
+    const gcrdump::MergedImage merged_g64 =
+        gcrdump::merge_reads(twice, gcrdump::ImageKind::g64, gcrdump::TrackChoice::in_use);
+    check(merged_g64.bytes == g64.bytes && merged_g64.unstable == 0);
+    for (const gcrdump::MergedSectorFacts& s : merged_g64.sectors)
+        check(s.from == 0 && !s.notable() == (s.code == gcr::SectorErrorCode::sector_ok));
+    check(gcrdump::compare_disks(*disk, *disk).identical());
     return 0;
 }

@@ -57,6 +57,19 @@ SectorBuffer data_block(std::uint32_t seed)
     return b;
 }
 
+SectorBuffer data_block_of(std::span<const std::uint8_t, SECTOR_DATA_SIZE> data)
+{
+    SectorBuffer b{};
+    b[0] = DATA_BLOCK_MARKER;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < SECTOR_DATA_SIZE; ++i) {
+        b[1 + i] = data[i];
+        sum ^= data[i];
+    }
+    b[257] = sum;
+    return b;
+}
+
 SectorBuffer disk_data_block(int track, int sector)
 {
     return data_block(static_cast<std::uint32_t>(track * 100 + sector));
@@ -390,17 +403,9 @@ Bytes dump_from_d64(const Bytes& d64, const DiskId& id)
     std::size_t at = 0;
     for (int t = 1; t <= tracks; ++t) {
         std::vector<Bytes> sectors;
-        for (int s = 0; s < sector_count(t); ++s, at += SECTOR_DATA_SIZE) {
-            SectorBuffer data{};
-            data[0] = DATA_BLOCK_MARKER;
-            std::uint8_t sum = 0;
-            for (std::size_t i = 0; i < SECTOR_DATA_SIZE; ++i) {
-                data[1 + i] = d64[at + i];
-                sum ^= d64[at + i];
-            }
-            data[257] = sum;
-            sectors.push_back(sector_image(data, t, s, id));
-        }
+        for (int s = 0; s < sector_count(t); ++s, at += SECTOR_DATA_SIZE)
+            sectors.push_back(sector_image(
+                data_block_of(std::span<const std::uint8_t, SECTOR_DATA_SIZE>(d64.data() + at, SECTOR_DATA_SIZE)), t, s, id));
         blocks.push_back(track_block(t, track_from_sectors(sectors, zone_length(zone_of_track(t)))));
     }
     return build_dump(blocks);

@@ -39,6 +39,8 @@ int sector_count(int track);
 // A sound data block (marker 0x07, checksum right) whose 256 data bytes are
 // a pattern fixed by `seed`.
 SectorBuffer data_block(std::uint32_t seed);
+// A sound data block of the 256 bytes `data`.
+SectorBuffer data_block_of(std::span<const std::uint8_t, SECTOR_DATA_SIZE> data);
 // The data block of sector `sector` of track `track` on the fixture disk.
 SectorBuffer disk_data_block(int track, int sector);
 
@@ -232,6 +234,9 @@ struct DiskRead {
     // The disk's data: 0 is the fixture disk (disk_data_block, disk_d64),
     // any other number a disk of its own, with its own data and disk name.
     std::uint32_t disk = 0;
+    // When not empty, the disk's data instead: a D64 image of at least
+    // `tracks` tracks (no error bytes), such as another tool writes.
+    Bytes d64;
     int tracks = 35;
     // The sectors this read spoils; one fault per sector, the first listed.
     std::vector<ReadFault> faults;
@@ -250,6 +255,9 @@ struct DiskRead {
 
 // The data block of a sector of disk `disk` (disk 0: disk_data_block).
 SectorBuffer read_disk_data_block(std::uint32_t disk, int track, int sector);
+// The data block of a sector of the read's disk: from its `d64`, else as
+// read_disk_data_block gives it for its `disk`.
+SectorBuffer read_disk_data_block(const DiskRead& read, int track, int sector);
 // The sound data block that the other_data fault puts in a sector.
 SectorBuffer other_data_block(int track, int sector);
 
@@ -261,7 +269,7 @@ Bytes read_revolution(const DiskRead& read, int half_track);
 // The read as a dump.
 Bytes read_dump(const DiskRead& read);
 // The D64 image of the read's disk, as no fault spoils it: the data bytes
-// of tracks 1 to read.tracks.
+// of tracks 1 to read.tracks (its `d64` cut to them, when given).
 Bytes read_disk_d64(const DiskRead& read);
 
 // Three reads of the fixture disk, each damaged where the others are not,

@@ -40,7 +40,7 @@ const ReadFault* fault_of(const DiskRead& read, int track, int sector)
 
 Bytes spoilt_sector(const DiskRead& read, int track, int sector)
 {
-    SectorBuffer data = read_disk_data_block(read.disk, track, sector);
+    SectorBuffer data = read_disk_data_block(read, track, sector);
     HeaderBlock header = header_block(track, sector, read.id);
     bool data_sync = true;
     if (const ReadFault* f = fault_of(read, track, sector)) {
@@ -82,6 +82,16 @@ std::size_t start_of(const DiskRead& read, int half_track, std::size_t length)
 SectorBuffer read_disk_data_block(std::uint32_t disk, int track, int sector)
 {
     return disk == 0 ? disk_data_block(track, sector) : data_block(seed_of(disk * DISK_SEED, track, sector));
+}
+
+SectorBuffer read_disk_data_block(const DiskRead& read, int track, int sector)
+{
+    if (read.d64.empty())
+        return read_disk_data_block(read.disk, track, sector);
+    std::size_t at = static_cast<std::size_t>(sector) * SECTOR_DATA_SIZE;
+    for (int t = 1; t < track; ++t)
+        at += static_cast<std::size_t>(sector_count(t)) * SECTOR_DATA_SIZE;
+    return data_block_of(std::span<const std::uint8_t, SECTOR_DATA_SIZE>(read.d64.data() + at, SECTOR_DATA_SIZE));
 }
 
 SectorBuffer other_data_block(int track, int sector)
@@ -129,7 +139,7 @@ Bytes read_disk_d64(const DiskRead& read)
     Bytes d64;
     for (int t = 1; t <= read.tracks; ++t)
         for (int s = 0; s < sector_count(t); ++s) {
-            const SectorBuffer b = read_disk_data_block(read.disk, t, s);
+            const SectorBuffer b = read_disk_data_block(read, t, s);
             d64.insert(d64.end(), b.begin() + DATA_FIRST, b.begin() + DATA_FIRST + SECTOR_DATA_SIZE);
         }
     return d64;

@@ -489,6 +489,40 @@ TEST(GcrdumpStreams, StandardInputAndOutput)
     EXPECT_TRUE(fixture::read_file(dir.path / "disk.raw") == dump);
 }
 
+// A standard output that cannot take the lines costs the lines only: every
+// image of the call is written and the conversion's status stands, while a
+// report that is lost fails.
+TEST(GcrdumpStreams, LostStandardOutput)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        fixture::Output output;
+        int status;
+        std::vector<std::string> images; // written whatever became of the lines
+    };
+    const Case cases[] = {
+        {"d64, reader gone", {"d64", "-j", "1", "a.raw", "b.raw", "c.raw"}, fixture::Output::closed_pipe, 0,
+         {"a.d64", "b.d64", "c.d64"}},
+        {"g64, full device", {"g64", "a.raw", "b.raw", "c.raw"}, fixture::Output::full_device, 0,
+         {"a.g64", "b.g64", "c.g64"}},
+        {"merge, reader gone", {"merge", "a.raw", "b.raw", "c.raw"}, fixture::Output::closed_pipe, 0, {"a.d64"}},
+        {"info, full device", {"info", "a.raw"}, fixture::Output::full_device, 2, {}},
+        {"compare, full device", {"compare", "a.raw", "b.raw"}, fixture::Output::full_device, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::TempDir dir;
+        for (const char* name : {"a.raw", "b.raw", "c.raw"})
+            fixture::write_file(dir.path / name, fixture::disk_dump(ID));
+        const auto r = fixture::run(GCRDUMP_PATH, c.args, dir.path, c.output);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find("gcrdump: cannot write to standard output\n"), std::string::npos) << r.err;
+        for (const std::string& image : c.images)
+            EXPECT_TRUE(fs::exists(dir.path / image)) << image;
+    }
+}
+
 TEST(GcrdumpStreams, UsageErrors)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {

@@ -81,19 +81,9 @@ void weigh_losses(DiskReport& report)
 
 void take_name(std::span<const std::uint8_t, gcr::SECTOR_DATA_SIZE> data, DiskReport& report)
 {
-    std::size_t n = 0;
-    for (; n < gcr::DISK_NAME_LENGTH; ++n) {
-        const std::uint8_t c = data[gcr::DISK_NAME_OFFSET + n];
-        if (c == gcr::DISK_NAME_PADDING)
-            break;
-        char shown = UNPRINTABLE;
-        if (c >= SHIFTED_A && c <= SHIFTED_Z)
-            shown = static_cast<char>('A' + (c - SHIFTED_A));
-        else if (c >= static_cast<std::uint8_t>(FIRST_PRINTABLE) && c <= static_cast<std::uint8_t>(LAST_PRINTABLE))
-            shown = static_cast<char>(c);
-        report.name[n] = shown;
-    }
-    report.name[n] = '\0';
+    const std::string name = disk_name_text(data.subspan<gcr::DISK_NAME_OFFSET, gcr::DISK_NAME_LENGTH>());
+    std::copy(name.begin(), name.end(), report.name.begin());
+    report.name[name.size()] = '\0';
     report.has_name = true;
 }
 
@@ -289,6 +279,22 @@ bool holds_foreign_headers(const TrackReport& tr)
 bool differs_past_revolution(const TrackReport& tr)
 {
     return tr.past.differ > 0;
+}
+
+std::string disk_name_text(std::span<const std::uint8_t, gcr::DISK_NAME_LENGTH> name)
+{
+    std::string text;
+    for (const std::uint8_t c : name) {
+        if (c == gcr::DISK_NAME_PADDING)
+            break;
+        char shown = UNPRINTABLE;
+        if (c >= SHIFTED_A && c <= SHIFTED_Z)
+            shown = static_cast<char>('A' + (c - SHIFTED_A));
+        else if (c >= static_cast<std::uint8_t>(FIRST_PRINTABLE) && c <= static_cast<std::uint8_t>(LAST_PRINTABLE))
+            shown = static_cast<char>(c);
+        text += shown;
+    }
+    return text;
 }
 
 bool loses(const DiskReport& report, Loss loss)

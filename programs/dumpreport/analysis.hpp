@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "dump/disk_id.hpp"
 #include "dump/dump.hpp"
@@ -188,6 +190,10 @@ bool differs_past_revolution(const TrackReport& tr);
 
 // True when a D64 of the disk loses `loss`.
 bool loses(const DiskReport& report, Loss loss);
+
+// A disk name as reports show it: up to its first padding byte, shifted
+// letters as capitals, other bytes outside printable ASCII as '?'.
+std::string disk_name_text(std::span<const std::uint8_t, gcr::DISK_NAME_LENGTH> name);
 
 // True when every sector of tracks 1 to 35 decoded good and the D64
 // converter would convert the dump: what the status reports as good.

@@ -25,10 +25,14 @@ const std::map<std::string, std::string> SYNOPSES = {
     {"g64", "gcrdump g64 [-o image] [-f] [-j n] [--max-track-size n] [--json] [-q] dump ..."},
     {"d64", "gcrdump d64 [-o image] [-f] [-j n] [--tracks 35|40|auto] [--json] [-q] dump ..."},
     {"info", "gcrdump info [--json] [--svg file] dump ..."},
+    {"merge", "gcrdump merge [-o image] [-f] [--format d64|g64] [--tracks 35|40|auto] [--force-mix] [--json] "
+              "dump dump ..."},
+    {"compare", "gcrdump compare [--json] dump dump"},
     {"verify", "gcrdump verify [--json] file ..."},
     {"hash", "gcrdump hash [--json] file ..."},
 };
-constexpr std::array<const char*, 5> COMMANDS = {"g64", "d64", "info", "verify", "hash"};
+// The order in which the program's own usage names the forms.
+constexpr std::array<const char*, 7> COMMANDS = {"g64", "d64", "info", "merge", "compare", "verify", "hash"};
 constexpr const char* HELP_SYNOPSIS = "gcrdump --help | --version";
 
 class SynopsisFormatter : public CLI::Formatter {
@@ -52,12 +56,26 @@ unsigned default_jobs()
     return std::clamp(n, 1u, MAX_JOBS);
 }
 
+// The options of every command that writes an image.
+void add_output_options(CLI::App& command, Options& o, const char* output_help)
+{
+    command.add_option("-o,--output", o.output, output_help)->type_name("IMAGE");
+    command.add_flag("-f,--force", o.force, "Replace an existing image");
+}
+
+void add_tracks_option(CLI::App& command, Options& o, const char* help)
+{
+    const std::map<std::string, TrackChoice> choices = {
+        {"35", TrackChoice::standard}, {"40", TrackChoice::extended}, {"auto", TrackChoice::in_use}};
+    command.add_option("--tracks", o.tracks, help)
+        ->transform(CLI::CheckedTransformer(choices))
+        ->type_name("35|40|auto");
+}
+
 // The options that g64 and d64 share.
 void add_image_options(CLI::App& command, Options& o)
 {
-    command.add_option("-o,--output", o.output, "Image to write (- for standard output); only with one DUMP")
-        ->type_name("IMAGE");
-    command.add_flag("-f,--force", o.force, "Replace an existing image");
+    add_output_options(command, o, "Image to write (- for standard output); only with one DUMP");
     command.add_option("-j,--jobs", o.jobs, "Dumps converted at once (default: the number of processors)")
         ->check(CLI::Range(1u, MAX_JOBS))
         ->type_name("N");
@@ -78,13 +96,28 @@ Parsed check_counts(Options& o, std::FILE* err)
     const auto stdin_dumps = std::count(o.dumps.begin(), o.dumps.end(), std::string(STANDARD_STREAM));
     if (stdin_dumps > 1)
         return usage_error("standard input (-) can be read only once", err);
-    if (o.command == Command::info) {
+    switch (o.command) {
+    case Command::info:
         if (o.svg && o.dumps.size() != 1)
             return usage_error("--svg draws the map of one DUMP only", err);
         return {std::move(o), STATUS_CLEAN};
-    }
-    if (o.command == Command::verify || o.command == Command::hash)
+    case Command::merge:
+        if (o.dumps.size() < 2)
+            return usage_error("merge needs two DUMPs or more", err);
+        if (o.dumps.front() == STANDARD_STREAM && !o.output)
+            return usage_error("a merge whose first DUMP is standard input (-) needs -o IMAGE", err);
         return {std::move(o), STATUS_CLEAN};
+    case Command::compare:
+        if (o.dumps.size() != 2)
+            return usage_error("compare needs exactly two DUMPs", err);
+        return {std::move(o), STATUS_CLEAN};
+    case Command::verify:
+    case Command::hash:
+        return {std::move(o), STATUS_CLEAN};
+    case Command::g64:
+    case Command::d64:
+        break;
+    }
     if (o.output && o.dumps.size() != 1)
         return usage_error("-o names the image of one DUMP only", err);
     if (stdin_dumps == 1 && !o.output)
@@ -99,8 +132,8 @@ Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, 
     Options o;
     o.jobs = default_jobs();
     CLI::App app{"gcrdump: raw 1541 track dumps to G64 and D64 images that keep everything the dump holds, "
-                 "G64 images to D64 images, reports on dumps and G64 images, checks of G64 and D64 images "
-                 "and their digests for catalogues",
+                 "G64 images to D64 images, reports on dumps and G64 images, several reads of a disk merged "
+                 "and compared, checks of G64 and D64 images and their digests for catalogues",
                  PROGRAM};
     app.formatter(std::make_shared<SynopsisFormatter>());
     app.set_version_flag("--version", std::string(PROGRAM) + " " + support::VERSION);
@@ -116,17 +149,32 @@ Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, 
 
     CLI::App* d64 = app.add_subcommand("d64", "Write a D64 image of every track the disk uses");
     add_image_options(*d64, o);
+    add_tracks_option(*d64, o, "Tracks the image keeps: 35, 40 or auto (default: auto)");
     d64->get_option("DUMP")->description("Raw track dumps or G64 images (- for standard input, which needs -o)");
-    const std::map<std::string, TrackChoice> choices = {
-        {"35", TrackChoice::standard}, {"40", TrackChoice::extended}, {"auto", TrackChoice::in_use}};
-    d64->add_option("--tracks", o.tracks, "Tracks the image keeps: 35, 40 or auto (default: auto)")
-        ->transform(CLI::CheckedTransformer(choices))
-        ->type_name("35|40|auto");
 
     CLI::App* info = app.add_subcommand("info", "Report on each dump's health, as dumpinfo does, or a G64 image's");
     info->add_flag("--json", o.json, "One compact JSON document per dump per line");
     info->add_option("--svg", o.svg, "Draw the disk map of the one DUMP into FILE")->type_name("FILE");
     info->add_option("DUMP", o.dumps, "Raw track dumps or G64 images (- for standard input)")->required();
+
+    CLI::App* merge = app.add_subcommand("merge", "Merge several reads of one disk into the best image");
+    add_output_options(*merge, o, "Image to write (- for standard output; default: named after the first DUMP)");
+    const std::map<std::string, ImageKind> kinds = {{"d64", ImageKind::d64}, {"g64", ImageKind::g64}};
+    merge->add_option("--format", o.format, "Image to write: d64 or g64 (default: d64)")
+        ->transform(CLI::CheckedTransformer(kinds))
+        ->type_name("d64|g64");
+    add_tracks_option(*merge, o,
+                      "Tracks the image (d64) or the report (g64) counts: 35, 40 or auto (default: auto)");
+    merge->add_flag("--force-mix", o.force_mix, "Merge reads that are not of one disk");
+    merge->add_flag("--json", o.json, "One compact JSON object instead of the report");
+    merge->add_option("DUMP", o.dumps, "Raw track dumps or G64 images of one disk, two or more (- for standard "
+                                       "input)")
+        ->required();
+
+    CLI::App* compare = app.add_subcommand("compare", "Compare two reads of one disk, track by track");
+    compare->add_flag("--json", o.json, "One compact JSON object instead of the report");
+    compare->add_option("DUMP", o.dumps, "The two raw track dumps or G64 images, A and B (- for standard input)")
+        ->required();
 
     CLI::App* verify = app.add_subcommand("verify", "Check G64 and D64 images from any writer against the rules "
                                                     "readers keep");
@@ -152,6 +200,10 @@ Parsed parse_command_line(const std::vector<std::string>& args, std::FILE* out, 
         o.command = Command::g64;
     else if (d64->parsed())
         o.command = Command::d64;
+    else if (merge->parsed())
+        o.command = Command::merge;
+    else if (compare->parsed())
+        o.command = Command::compare;
     else if (verify->parsed())
         o.command = Command::verify;
     else if (hash->parsed())

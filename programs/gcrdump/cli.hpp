@@ -3,6 +3,8 @@
 //   gcrdump g64  [-o IMAGE] [-f] [-j N] [--max-track-size N] [--json] [-q] DUMP...
 //   gcrdump d64  [-o IMAGE] [-f] [-j N] [--tracks 35|40|auto] [--json] [-q] DUMP...
 //   gcrdump info [--json] [--svg FILE] DUMP...
+//   gcrdump merge [-o IMAGE] [-f] [--format d64|g64] [--tracks 35|40|auto] [--force-mix] [--json] DUMP DUMP...
+//   gcrdump compare [--json] DUMP DUMP
 //   gcrdump verify [--json] FILE...
 //   gcrdump hash [--json] FILE...
 //   gcrdump --help | --version;  gcrdump COMMAND --help
@@ -19,10 +21,13 @@
 
 namespace gcrdump {
 
-enum class Command { g64, d64, info, verify, hash };
+enum class Command { g64, d64, info, merge, compare, verify, hash };
 
 // How many tracks a D64 keeps: 35, 40, or as the disk uses them.
 enum class TrackChoice { standard, extended, in_use };
+
+// The image a merge writes.
+enum class ImageKind { d64, g64 };
 
 // The name that stands for standard input (as DUMP) or output (as IMAGE).
 inline constexpr const char* STANDARD_STREAM = "-";
@@ -44,6 +49,8 @@ struct Options {
     bool json = false;
     bool quiet = false;
     std::optional<std::string> svg;              // info --svg
+    ImageKind format = ImageKind::d64;           // merge --format
+    bool force_mix = false;                      // merge --force-mix
     std::vector<std::string> dumps;              // the DUMP (or FILE) operands
 };
 

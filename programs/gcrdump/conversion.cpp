@@ -2,18 +2,13 @@
 // load, decode, make, write and tell, each dump on its own.
 #include "conversion.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <map>
-#include <memory>
 #include <optional>
 
-#include "input_source.hpp"
+#include "disk_source.hpp"
 #include "runner.hpp"
 #include "safe_file.hpp"
 #include "status.hpp"
-#include "system_error.hpp"
 #include "targets.hpp"
 
 namespace gcrdump {
@@ -53,24 +48,6 @@ Plan plan_conversions(const Options& options, const ImageFormat& format)
     return plan;
 }
 
-// Writes the image to standard output; nothing, or why it could not.
-std::optional<std::string> write_to_stream(std::FILE* out, const std::vector<std::uint8_t>& bytes,
-                                           const std::vector<FileIdentity>& dumps)
-{
-    const int fd = ::fileno(out);
-    if (::isatty(fd) == 1)
-        return "standard output is a terminal; redirect it to a file or a pipe";
-    if (const auto id = identity_of_descriptor(fd))
-        for (const FileIdentity& dump : dumps)
-            if (*id == dump)
-                return "standard output is a dump of this call; it is never written over";
-    errno = 0;
-    if ((!bytes.empty() && std::fwrite(bytes.data(), bytes.size(), 1, out) != 1) || std::fflush(out) != 0)
-        return "cannot write standard output: " + system_reason(errno != 0 ? errno : EIO);
-    return std::nullopt;
-}
-
-
 JobOutput convert_one(const Options& options, const ImageFormat& format, const Plan& plan, std::size_t i,
                       std::FILE* out)
 {
@@ -84,21 +61,18 @@ JobOutput convert_one(const Options& options, const ImageFormat& format, const P
     std::optional<std::string> error = plan.refusal[i];
     std::optional<MadeImage> made;
     if (!error) {
-        LoadedInput input;
-        std::string load_error;
-        if (!load_input(dump_name, input, load_error)) {
-            error = load_error;
-        } else if (input.kind == InputKind::g64 && format.g64_refusal != nullptr) {
+        SourceDisk source;
+        std::string read_error;
+        if (!read_disk(dump_name, format.parts, source, read_error)) {
+            error = read_error;
+        } else if (source.kind == InputKind::g64 && format.g64_refusal != nullptr) {
             error = format.g64_refusal;
         } else {
-            const auto disk = std::make_unique<DecodedDisk>();
-            decode_disk(input, format.parts, *disk);
-            made = format.make(*disk);
+            made = format.make(*source.disk);
             std::vector<FileIdentity> protect = plan.dumps;
-            if (input.file.identified)
-                protect.push_back({input.file.dev, input.file.ino});
-            error = image_on_stdout ? write_to_stream(out, made->bytes, protect)
-                                    : write_safely(image_name, made->bytes, SafeWrite{options.force, protect});
+            if (source.file)
+                protect.push_back(*source.file);
+            error = write_image(image_name, made->bytes, SafeWrite{options.force, protect}, out);
         }
     }
 
@@ -125,11 +99,6 @@ JobOutput convert_one(const Options& options, const ImageFormat& format, const P
 }
 
 } // namespace
-
-std::string counted(long n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 int run_conversions(const Options& options, const ImageFormat& format, std::FILE* out, std::FILE* err)
 {

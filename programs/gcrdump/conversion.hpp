@@ -13,7 +13,7 @@
 
 #include "cli.hpp"
 #include "disk.hpp"
-#include "json_line.hpp"
+#include "wording.hpp"
 
 namespace gcrdump {
 
@@ -36,8 +36,5 @@ struct ImageFormat {
 
 // Converts every dump of `options` into its image; gives the exit status.
 int run_conversions(const Options& options, const ImageFormat& format, std::FILE* out, std::FILE* err);
-
-// Plural for counts in summaries: "1 filler", "3 fillers".
-std::string counted(long n, const char* one, const char* many);
 
 } // namespace gcrdump

@@ -1,9 +1,11 @@
-// Decoding a dump or a G64 image into gcrdump's view of its disk.
+// Decoding a dump or a G64 image into gcrdump's view of its disk, and what
+// it warns of.
 #include "disk.hpp"
 
 #include <array>
 #include <memory>
 
+#include "dumpreport/report.hpp"
 #include "gcr/census.hpp"
 #include "gcr/g64_disk.hpp"
 #include "gcr/g64_reader.hpp"
@@ -78,6 +80,30 @@ void decode_disk(const LoadedInput& input, const DecodeParts& parts, DecodedDisk
     case InputKind::g64: break;
     }
     decode_g64(input.bytes(), parts, disk);
+}
+
+std::vector<std::string> decode_warnings(const DecodedDisk& disk, const DecodeParts& parts)
+{
+    std::vector<std::string> warnings;
+    if (disk.blocks.by_walk)
+        warnings.push_back(std::string("no track-table pair names a half track from 2 to 85; the full tracks take "
+                                       "the blocks the converters' walk takes") +
+                           (parts.revolutions ? ", and the half tracks none" : ""));
+    if (!parts.sectors)
+        return warnings;
+    const gcr::FoundId& id = disk.sectors.id;
+    switch (id.source) {
+    case gcr::IdSource::track18:
+        break;
+    case gcr::IdSource::majority:
+        warnings.push_back("track 18 holds no header of sector 0; sectors decoded against " +
+                           dumpreport::id_text(id.id) + ", the ID most headers carry");
+        break;
+    case gcr::IdSource::none:
+        warnings.push_back("no header carries a disk ID; sectors decoded against " + dumpreport::id_text(id.id));
+        break;
+    }
+    return warnings;
 }
 
 } // namespace gcrdump

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dump/disk_sectors.hpp"
@@ -52,6 +53,12 @@ struct DecodeParts {
 // Decodes the parts asked for of `input` (as load_input gives it): of a
 // dump, after choosing every slot's block.
 void decode_disk(const LoadedInput& input, const DecodeParts& parts, DecodedDisk& disk);
+
+// What the user is warned of in how the disk was decoded, each warning
+// without the program's and dump's names: the walk's blocks taken for the
+// full tracks (and none for the half tracks, when the revolutions were
+// decoded), and, when the sectors were, a disk ID that is not track 18's.
+std::vector<std::string> decode_warnings(const DecodedDisk& disk, const DecodeParts& parts);
 
 // True for the slots of full tracks (even slots: track 1, 2, ... 42).
 constexpr bool is_full_track_slot(std::size_t slot)

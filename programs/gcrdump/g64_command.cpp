@@ -9,31 +9,17 @@
 namespace gcrdump {
 namespace {
 
-// "track 18" for a full track's slot, "track 18.5" for a half track's.
-std::string slot_name(std::size_t slot)
-{
-    const int half_track = gcr::g64_half_track_of_slot(slot);
-    return "track " + std::to_string(half_track / 2) + (half_track % 2 != 0 ? ".5" : "");
-}
-
-Json optional_number(const std::optional<std::size_t>& n)
-{
-    return n ? Json(*n) : Json(nullptr);
-}
+constexpr DecodeParts PARTS = {true, false};
 
 // A G64 image holds its slots already: the command has nothing to add.
-const char* G64_INPUT_REFUSAL = "a G64 image already: gcrdump g64 converts raw track dumps only";
-
-const char* WALK_WARNING = "no track-table pair names a half track from 2 to 85; the full tracks take the blocks "
-                           "the converters' walk takes, and the half tracks none";
+constexpr const char* G64_INPUT_REFUSAL = "a G64 image already: gcrdump g64 converts raw track dumps only";
 
 MadeImage make(const DecodedDisk& disk, const Options& options)
 {
-    const G64Image image = make_g64_image(disk, options.max_track_size);
+    const G64Image image = make_g64_image(disk.slot, options.max_track_size);
     MadeImage made;
     made.clean = image.clean;
-    if (disk.blocks.by_walk)
-        made.warnings.emplace_back(WALK_WARNING);
+    made.warnings = decode_warnings(disk, PARTS);
     Json slots = Json::array();
     for (std::size_t slot = 0; slot < gcr::G64_TRACK_SLOTS; ++slot) {
         const G64SlotFacts& f = image.slot[slot];
@@ -48,11 +34,7 @@ MadeImage make(const DecodedDisk& disk, const Options& options)
                          {"filler", f.filler},
                          {"cut", f.cut}});
     }
-    made.summary = counted(image.tracks, "track", "tracks");
-    if (image.fillers != 0)
-        made.summary += " (" + counted(image.fillers, "filler", "fillers") + ")";
-    made.summary += ", " + counted(image.half_tracks, "half track", "half tracks");
-    made.summary += image.longest != 0 ? ", longest revolution " + std::to_string(image.longest) : ", no revolution";
+    made.summary = g64_summary(image);
     made.fields = {{"slots", slots}};
     made.bytes = image.bytes;
     return made;
@@ -62,8 +44,8 @@ MadeImage make(const DecodedDisk& disk, const Options& options)
 
 int run_g64(const Options& options, std::FILE* out, std::FILE* err)
 {
-    const ImageFormat format{".g64", G64_INPUT_REFUSAL, {true, false}, [&](const DecodedDisk& disk) { return make(disk, options); },
-                             {{"slots", nullptr}}};
+    const ImageFormat format{".g64", G64_INPUT_REFUSAL, PARTS,
+                             [&](const DecodedDisk& disk) { return make(disk, options); }, {{"slots", nullptr}}};
     return run_conversions(options, format, out, err);
 }
 

@@ -9,13 +9,15 @@
 #include "gcr/g64_layout.hpp"
 #include "gcr/geometry.hpp"
 #include "gcr/sync.hpp"
+#include "wording.hpp"
 
 namespace gcrdump {
 
-G64Image make_g64_image(const DecodedDisk& disk, std::optional<std::size_t> max_track_size)
+G64Image make_g64_image(const std::array<SlotRead, gcr::G64_TRACK_SLOTS>& slots,
+                        std::optional<std::size_t> max_track_size)
 {
     G64Image image;
-    for (const SlotRead& s : disk.slot)
+    for (const SlotRead& s : slots)
         image.longest = std::max(image.longest, s.revolution.size());
     image.max_track_size = max_track_size.value_or(std::max(gcr::G64_MAX_TRACK_SIZE, image.longest));
     assert(image.max_track_size <= gcr::G64_LARGEST_STATED_SIZE);
@@ -27,7 +29,7 @@ G64Image make_g64_image(const DecodedDisk& disk, std::optional<std::size_t> max_
     gcr::G64Table speeds{};
     bool all_read = true, any_cut = false;
     for (std::size_t slot = 0; slot < gcr::G64_TRACK_SLOTS; ++slot) {
-        const SlotRead& read = disk.slot[slot];
+        const SlotRead& read = slots[slot];
         G64SlotFacts& facts = image.slot[slot];
         facts.block = read.block;
         facts.revolution = read.revolution.size();
@@ -74,6 +76,16 @@ G64Image make_g64_image(const DecodedDisk& disk, std::optional<std::size_t> max_
         gcr::lay_g64_record(std::span(areas[slot]).first(*image.slot[slot].length), record);
     }
     return image;
+}
+
+std::string g64_summary(const G64Image& image)
+{
+    std::string summary = counted(image.tracks, "track", "tracks");
+    if (image.fillers != 0)
+        summary += " (" + counted(image.fillers, "filler", "fillers") + ")";
+    summary += ", " + counted(image.half_tracks, "half track", "half tracks");
+    summary += image.longest != 0 ? ", longest revolution " + std::to_string(image.longest) : ", no revolution";
+    return summary;
 }
 
 } // namespace gcrdump

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "disk.hpp"
@@ -42,8 +43,15 @@ struct G64Image {
     bool clean = false;
 };
 
-// REQUIRES: `disk` decoded with its revolutions, none longer than
-// G64_LARGEST_STATED_SIZE; max_track_size, when given, from 7692 to 8184.
-G64Image make_g64_image(const DecodedDisk& disk, std::optional<std::size_t> max_track_size);
+// The G64 image of the slots of a disk decoded with its revolutions (or
+// of slots taken from several such disks).
+// REQUIRES: no revolution longer than G64_LARGEST_STATED_SIZE;
+//           max_track_size, when given, from 7692 to 8184.
+G64Image make_g64_image(const std::array<SlotRead, gcr::G64_TRACK_SLOTS>& slots,
+                        std::optional<std::size_t> max_track_size);
+
+// What the image holds, as a summary line tells it: "42 tracks (3
+// fillers), 12 half tracks, longest revolution 7702".
+std::string g64_summary(const G64Image& image);
 
 } // namespace gcrdump

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <random>
 
+#include "cli.hpp"
 #include "system_error.hpp"
 
 namespace gcrdump {
@@ -36,7 +37,9 @@ struct TemporaryEntry {
 constexpr std::size_t TEMPORARY_ENTRIES = 264;
 std::array<TemporaryEntry, TEMPORARY_ENTRIES> temporaries;
 
-constexpr std::array<int, 4> CLEANUP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// SIGPIPE is not among them: the program ignores it, so a reader of its
+// output that goes away costs the output only, never an image.
+constexpr std::array<int, 3> CLEANUP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void remove_temporaries_and_end(int signal_number)
 {
@@ -171,6 +174,23 @@ int sync_folder(const std::filesystem::path& folder)
     return error;
 }
 
+// Writes the image to standard output; nothing, or why it could not.
+std::optional<std::string> write_to_stream(std::FILE* out, std::span<const std::uint8_t> bytes,
+                                           std::span<const FileIdentity> dumps)
+{
+    const int fd = ::fileno(out);
+    if (::isatty(fd) == 1)
+        return "standard output is a terminal; redirect it to a file or a pipe";
+    if (const auto id = identity_of_descriptor(fd))
+        for (const FileIdentity& dump : dumps)
+            if (*id == dump)
+                return "standard output is a dump of this call; it is never written over";
+    errno = 0;
+    if ((!bytes.empty() && std::fwrite(bytes.data(), bytes.size(), 1, out) != 1) || std::fflush(out) != 0)
+        return "cannot write standard output: " + system_reason(errno != 0 ? errno : EIO);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> write_safely(const std::string& target, std::span<const std::uint8_t> bytes,
@@ -221,6 +241,14 @@ std::optional<std::string> write_safely(const std::string& target, std::span<con
     if (const int synced = sync_folder(folder); synced != 0)
         return "wrote " + target + ", but cannot sync its folder: " + system_reason(synced);
     return std::nullopt;
+}
+
+std::optional<std::string> write_image(const std::string& name, std::span<const std::uint8_t> bytes,
+                                       const SafeWrite& how, std::FILE* out)
+{
+    if (name == STANDARD_STREAM)
+        return write_to_stream(out, bytes, how.protect);
+    return write_safely(name, bytes, how);
 }
 
 void remove_temporaries_on_signals()

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,12 @@ struct SafeWrite {
 // disk.g64: No space left on device", "disk.g64 is a dump of this call".
 std::optional<std::string> write_safely(const std::string& target, std::span<const std::uint8_t> bytes,
                                         const SafeWrite& how);
+
+// Writes an image to where its name leads: for "-" to `out`, standard
+// output, which must be neither a terminal nor a dump of the call; else
+// as write_safely writes it. Gives nothing on success, else the failure.
+std::optional<std::string> write_image(const std::string& name, std::span<const std::uint8_t> bytes,
+                                       const SafeWrite& how, std::FILE* out);
 
 // Installs the handlers that remove the temporary files of the writes in
 // progress when one of those signals ends the process, then let the

@@ -7,7 +7,7 @@
 #include "dumpreport/utf8.hpp"
 #include "image_check.hpp"
 #include "input_source.hpp"
-#include "json_line.hpp"
+#include "wording.hpp"
 #include "runner.hpp"
 #include "status.hpp"
 
