@@ -642,3 +642,41 @@ TEST(GcrdumpHash, UnreadableFilesAndFilesWithoutFingerprints)
 }
 
 } // namespace
+
+namespace {
+
+// Merge and compare read G64 images as they read dumps: a G64 that gcrdump
+// g64 writes of a read stands for that read.
+TEST(GcrdumpG64Input, MergeAndCompareTakeG64sAsReads)
+{
+    fixture::TempDir dir;
+    auto reads = fixture::damaged_reads();
+    fixture::DiskRead shifted = reads[0];
+    shifted.start_shift = 3000;
+    reads.push_back(shifted);
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const std::string name = "read" + std::to_string(i);
+        fixture::write_file(dir.path / (name + ".raw"), fixture::read_dump(reads[i]));
+        ASSERT_EQ(gcrdump({"g64", "-q", name + ".raw"}, dir.path).err, "");
+    }
+    for (const char* format : {"d64", "g64"}) {
+        SCOPED_TRACE(format);
+        const std::string ext = std::string(".") + format;
+        const auto dumps = gcrdump({"merge", "--format", format, "-o", "dumps" + ext, "read0.raw", "read1.raw",
+                                    "read2.raw"}, dir.path);
+        const auto mixed = gcrdump({"merge", "--format", format, "-o", "mixed" + ext, "read0.g64", "read1.raw",
+                                    "read2.g64"}, dir.path);
+        EXPECT_EQ(mixed.status, dumps.status);
+        EXPECT_EQ(mixed.err, "");
+        EXPECT_TRUE(cli::same_bytes(fixture::read_file(dir.path / ("mixed" + ext)),
+                                    fixture::read_file(dir.path / ("dumps" + ext))));
+    }
+    auto r = gcrdump({"compare", "read0.g64", "read3.g64"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("read0.g64 and read3.g64: identical"), std::string::npos) << r.out;
+    r = gcrdump({"compare", "read0.g64", "read1.raw"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("track 5: A 7692, B 7692 bytes, "), std::string::npos) << r.out;
+}
+
+} // namespace
