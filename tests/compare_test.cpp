@@ -116,6 +116,7 @@ TEST(CompareRevolutions, Table)
     // The fixture lays its tracks from sector 0's sync, where the alignment
     // rule puts them.
     const Bytes other_disk = fixture::regular_track(18, {0x39, 0x39});
+    const Bytes long_record = fixture::regular_track(31, ID, 9000);
     const CompareCase cases[] = {
         {"rotated: equal", track, fixture::rotated(track, 2500), true, 0},
         // The alignment rule puts both at sector 0's sync, wherever they start.
@@ -126,6 +127,10 @@ TEST(CompareRevolutions, Table)
         {"only in one read", {}, track, false, n},
         {"in neither", {}, {}, true, 0},
         {"syncless, rotated", noise, fixture::rotated(noise, 10), true, 0},
+        // G64 records longer than a block, out of the alignment rule's
+        // reach: compared from their least rotations.
+        {"long records, rotated: equal", long_record, fixture::rotated(long_record, 4321), true, 0},
+        {"long records, one byte", long_record, fixture::rotated(with_byte_changed(long_record, 5000), 77), false, 1},
     };
     for (const auto& c : cases) {
         const RevolutionComparison r = compare_revolutions(c.a, c.b);

@@ -677,6 +677,21 @@ TEST(GcrdumpG64Input, MergeAndCompareTakeG64sAsReads)
     r = gcrdump({"compare", "read0.g64", "read1.raw"}, dir.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("track 5: A 7692, B 7692 bytes, "), std::string::npos) << r.out;
+
+    // A record longer than a block: compared whole, and kept whole in a
+    // merged G64.
+    fixture::write_file(dir.path / "strange.g64", strange_g64());
+    r = gcrdump({"compare", "strange.g64", "strange.g64"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("track 31: A 9000, B 9000 bytes, equal\n"), std::string::npos) << r.out;
+    r = gcrdump({"merge", "--format", "g64", "--json", "-o", "merged.g64", "strange.g64", "strange.g64"}, dir.path);
+    EXPECT_EQ(r.err, "");
+    const Bytes merged = fixture::read_file(dir.path / "merged.g64");
+    ASSERT_GT(merged.size(), 12u);
+    EXPECT_EQ(merged[10] | merged[11] << 8, 9000) << "the header's largest track";
+    const auto tracks = fixture::g64_tracks(merged);
+    ASSERT_GE(tracks.size(), 31u);
+    EXPECT_TRUE(tracks[30].revolution == fixture::regular_track(31, ID, 9000));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cassert>
 
+#include "gcr/revolution.hpp"
 #include "gcr/sync.hpp"
 
 namespace gcr {
@@ -15,6 +16,24 @@ namespace {
 
 // Longest revolution compared: the prefix function's entries fit 16 bits.
 static_assert(TRACK_BLOCK_SIZE <= 0xFFFF);
+
+// The bytes that differ between `a` read round from `ia` and `b` from
+// `ib`, up to the shorter length, plus the difference of the lengths.
+std::size_t differences_from(std::span<const std::uint8_t> a, std::size_t ia, std::span<const std::uint8_t> b,
+                             std::size_t ib)
+{
+    const std::size_t na = a.size(), nb = b.size();
+    const std::size_t shorter = std::min(na, nb);
+    std::size_t differing = std::max(na, nb) - shorter;
+    for (std::size_t i = 0; i < shorter; ++i) {
+        differing += a[ia] != b[ib] ? 1 : 0;
+        if (++ia == na)
+            ia = 0;
+        if (++ib == nb)
+            ib = 0;
+    }
+    return differing;
+}
 
 bool sector_differs(const SectorRead& a, const SectorRead& b)
 {
@@ -62,22 +81,15 @@ bool is_rotation(std::span<const std::uint8_t> a, std::span<const std::uint8_t> 
 std::size_t aligned_differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 {
     assert(a.size() <= TRACK_BLOCK_SIZE && b.size() <= TRACK_BLOCK_SIZE);
-    const std::size_t na = a.size(), nb = b.size();
-    const std::size_t shorter = std::min(na, nb);
-    std::size_t ia = alignment_start(a), ib = alignment_start(b);
-    std::size_t differing = std::max(na, nb) - shorter;
-    for (std::size_t i = 0; i < shorter; ++i) {
-        differing += a[ia] != b[ib] ? 1 : 0;
-        if (++ia == na)
-            ia = 0;
-        if (++ib == nb)
-            ib = 0;
-    }
-    return differing;
+    return differences_from(a, alignment_start(a), b, alignment_start(b));
 }
 
 RevolutionComparison compare_revolutions(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 {
+    if (a.size() > TRACK_BLOCK_SIZE || b.size() > TRACK_BLOCK_SIZE) {
+        const std::size_t differing = differences_from(a, least_rotation(a), b, least_rotation(b));
+        return {differing == 0, differing};
+    }
     if (is_rotation(a, b))
         return {true, 0};
     return {false, aligned_differences(a, b)};

@@ -37,12 +37,20 @@ std::size_t aligned_differences(std::span<const std::uint8_t> a, std::span<const
 struct RevolutionComparison {
     // One revolution is a rotation of the other.
     bool equal = false;
-    // 0 when equal, else aligned_differences, which is then never 0.
+    // 0 when equal, else the bytes that differ (aligned_differences, or
+    // from the least rotations for a revolution longer than a block),
+    // which is then never 0.
     std::size_t differing_bytes = 0;
 };
 
-// Compares two revolutions of one track or half track, as above.
-// REQUIRES: a.size() <= TRACK_BLOCK_SIZE, b.size() <= TRACK_BLOCK_SIZE.
+// Compares two revolutions of one track or half track, as above, of any
+// length. When either is longer than TRACK_BLOCK_SIZE (a G64 record can
+// be), which the alignment rule does not reach, both are taken from their
+// least rotation (least_rotation, a start that every rotation of one
+// revolution shares): equal when they are then the same bytes, which is
+// exactly when one is a rotation of the other, else the bytes that differ
+// from those starts, the difference of the lengths counted. Linear in the
+// lengths; allocates nothing.
 RevolutionComparison compare_revolutions(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 // The sectors of a track, by number, whose code or 256 data bytes differ
