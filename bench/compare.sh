@@ -1,42 +1,72 @@
 #!/bin/sh
 # Times both programs as whole processes with hyperfine: a regular dump
 # beside cp copying the same file, then every crafted dump beside the
-# regular one, each set in one run. Medians of repeated runs; the programs
-# end with status -1 by design, hence -i.
+# regular one; optionally a second build of the programs beside this one.
+# On a machine shared with other work the speed drifts within a run, so
+# the commands of a set take turns: ROUNDS rounds, each timing every
+# command of the set RUNS times in turn; a command's figure is the median
+# of its rounds' medians. The programs end with status -1 by design,
+# hence -i.
 #   cmake --workflow --preset default && cmake --preset bench && cmake --build --preset bench
-#   sh bench/compare.sh            (RUNS=n for the number of runs)
+#   sh bench/compare.sh     (ROUNDS=n, RUNS=n; BASELINE=folder of an older
+#                            build/default/programs to time beside this one)
 # Everything is written into a temporary folder, removed at the end; the
 # JSON results go there too unless OUT names a folder to keep them in.
-# Their medians are printed at the end.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-makeg64="$root/build/default/programs/makeg64/makeg64"
-maked64="$root/build/default/programs/maked64/maked64"
+programs="$root/build/default/programs"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 out=$(cd "${OUT:-$dir}" && pwd)
 "$root/build/bench/bench/make_bench_dumps" "$dir"
 cd "$dir"
-runs=${RUNS:-200}
-hyperfine -N -i -w 20 -r "$runs" --export-json "$out/regular_vs_cp.json" \
-    "cp regular.raw copy.raw" "$makeg64 regular.raw out.g64" "$maked64 regular.raw out.d64"
-for program in makeg64 maked64; do
-    eval exe=\$$program
-    set --
-    for dump in regular dense_agreeing dense_last_byte dense_triple dense_cycle all_ff no_syncs; do
-        set -- "$@" "$exe $dump.raw out.img"
+rounds=${ROUNDS:-8}
+runs=${RUNS:-40}
+
+# time_set NAME COMMAND...: the set's rounds, then its medians against its first command.
+time_set() {
+    name=$1
+    shift
+    round=1
+    while [ "$round" -le "$rounds" ]; do
+        i=0
+        for command in "$@"; do
+            hyperfine -N -i -w 3 -r "$runs" --export-json "$out/$name.$i.$round.json" "$command" > /dev/null 2>&1
+            i=$((i + 1))
+        done
+        round=$((round + 1))
     done
-    hyperfine -N -i -w 10 -r "$runs" --export-json "$out/$program.json" "$@"
-done
-if command -v python3 >/dev/null; then
-    for f in regular_vs_cp makeg64 maked64; do
-        python3 - "$out/$f.json" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = results[0]["median"]
-for r in results:
-    print("%-60s median %6.2f ms  x%.2f" % (r["command"].split("/")[-1], r["median"] * 1000, r["median"] / base))
+    python3 - "$out" "$name" "$rounds" "$#" "$programs/" "${BASELINE:+$BASELINE/}" <<'PY'
+import json, statistics, sys
+out, name, rounds, n = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+this, baseline = sys.argv[5], sys.argv[6]
+figures = []
+for i in range(n):
+    results = [json.load(open(f"{out}/{name}.{i}.{r}.json"))["results"][0] for r in range(1, rounds + 1)]
+    figures.append((results[0]["command"], statistics.median(r["median"] for r in results)))
+base = figures[0][1]
+for command, median in figures:
+    shown = command.replace(this, "")
+    if baseline:
+        shown = shown.replace(baseline, "baseline: ")
+    print("%-60s %7.2f ms  x%.2f" % (shown, median * 1000, median / base))
 print()
 PY
-    done
+}
+
+baseline_g64= baseline_d64=
+if [ -n "$BASELINE" ]; then
+    baseline_g64="$BASELINE/makeg64/makeg64 regular.raw out.g64"
+    baseline_d64="$BASELINE/maked64/maked64 regular.raw out.d64"
 fi
+time_set regular_vs_cp "cp regular.raw copy.raw" "$programs/makeg64/makeg64 regular.raw out.g64" \
+    "$programs/maked64/maked64 regular.raw out.d64" ${baseline_g64:+"$baseline_g64"} ${baseline_d64:+"$baseline_d64"}
+for program in makeg64 maked64; do
+    set --
+    for build in "$programs" ${BASELINE:+"$BASELINE"}; do
+        for dump in regular dense_agreeing dense_last_byte dense_triple dense_cycle all_ff no_syncs; do
+            set -- "$@" "$build/$program/$program $dump.raw out.img"
+        done
+    done
+    time_set "$program" "$@"
+done
